@@ -1,0 +1,43 @@
+# Convenience front end over CMake.
+JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+CMAKE ?= cmake
+
+.PHONY: all run test test32 build32 asan clean
+
+all: build/vorlan
+
+build/Makefile:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+
+build/vorlan: build/Makefile FORCE
+	$(CMAKE) --build build -j $(JOBS) --target vorlan
+
+run: build/vorlan
+	./build/vorlan
+
+test: build/Makefile
+	$(CMAKE) --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+# The 32-bit x86 variant (needs g++-multilib).
+build32/Makefile:
+	$(CMAKE) -S . -B build32 -DCMAKE_BUILD_TYPE=Release -DVORLAN_M32=ON
+
+build32: build32/Makefile
+	$(CMAKE) --build build32 -j $(JOBS)
+
+test32: build32
+	cd build32 && ctest --output-on-failure -j $(JOBS)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer over the fast tests.
+build-asan/Makefile:
+	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_SANITIZE=ON
+
+asan: build-asan/Makefile
+	$(CMAKE) --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -L unit
+
+clean:
+	rm -rf build build32 build-asan
+
+FORCE:

@@ -1,0 +1,12 @@
+// Bit-scan and bit-count helpers on 64-bit square sets.
+#pragma once
+
+#include <cstdint>
+
+inline int LowestBitIndex(uint64_t set) { return set ? __builtin_ctzll(set) : 64; }
+inline int HighestBitIndex(uint64_t set) { return set ? 63 - __builtin_clzll(set) : 64; }
+inline int CountBits(uint64_t set) { return __builtin_popcountll(set); }
+
+// Non-empty sets only: the hot loops test for emptiness themselves.
+inline int LowestBitOf(uint64_t set) { return __builtin_ctzll(set); }
+inline int HighestBitOf(uint64_t set) { return 63 - __builtin_clzll(set); }

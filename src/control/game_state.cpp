@@ -1,0 +1,61 @@
+#include "control/game_state.h"
+
+#include <cstring>
+
+#include "board/board.h"
+
+int wtm = 1;
+int MoveNumber = 1;
+int GameOverFlag = 0;
+int MovesOutOfBook = 0;
+int AnnouncedMateScore = 0;
+MoveCode ponder_move = 0;
+VariationPath SavedPrincipalVariation;
+int XboardMode = 0;
+int IcsMode = 0;
+int AnalyzeMode = 0;
+int BatchMode = 0;
+
+int ThinkingFlag = 0;
+int PonderingFlag = 0;
+
+int EngineClock = 180000;
+int OpponentClock = 180000;
+int SearchTargetTime = 0;
+
+char SetupText[256];
+FILE* LogFile = nullptr;
+FILE* GameHistoryFile = nullptr;
+
+int DisplayOptions = 0xcff;
+FILE* MessageStream = stdout;
+int AnsiOutput = 1;
+
+FILE* InputStream = stdin;
+FILE* ConsoleInput = stdin;
+
+char RawInputBuffer[kInputBufferSize];
+char CommandLineBuffer[kInputBufferSize];
+
+namespace {
+// The word buffers live for the whole run; static storage spares the allocation.
+char WordStorage[kMaxWords][kWordSize];
+struct WordTableInit {
+  WordTableInit(char** words) {
+    for (int i = 0; i < kMaxWords; i++) words[i] = WordStorage[i];
+  }
+};
+}  // namespace
+
+char* CommandWords[kMaxWords];
+int CommandWordCount = 0;
+static WordTableInit word_table_init(CommandWords);
+
+SearchBlock* block0 = nullptr;
+
+void ResetKillersAndRepetitionList() {
+  if (!block0) return;
+  memset(block0->killers, 0, sizeof(block0->killers));
+  memset(block0->rep_list, 0, sizeof(block0->rep_list));
+  block0->rep_index[0] = block0->rep_index[1] = 0;
+}

@@ -1,0 +1,67 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/setup.h"
+#include "control/game_state.h"
+
+void EnsureBoardTables() {
+  static bool done = false;
+  if (done) return;
+  InitializeBoardTables();
+  done = true;
+}
+
+SearchBlock* TestBlock() {
+  static SearchBlock* tree = [] {
+    auto* t = static_cast<SearchBlock*>(calloc(1, sizeof(SearchBlock)));
+    block0 = t;
+    return t;
+  }();
+  EnsureBoardTables();
+  return tree;
+}
+
+int SetupFen(SearchBlock* tree, const std::string& fen) {
+  EnsureBoardTables();
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < fen.size()) {
+    while (i < fen.size() && (fen[i] == ' ' || fen[i] == '\t')) i++;
+    size_t j = i;
+    while (j < fen.size() && fen[j] != ' ' && fen[j] != '\t') j++;
+    if (j > i) words.push_back(fen.substr(i, j - i));
+    i = j;
+  }
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  ParseFenIntoBoard(tree, static_cast<int>(argv.size()), argv.data(), 0);
+  return wtm;
+}
+
+int GenerateLegalMoves(SearchBlock* tree, int ply, int wtm, MoveCode* out) {
+  MoveCode moves[512];
+  MoveCode* end = GenCaptureMoves(tree, ply, wtm, moves);
+  end = GenQuietMoves(tree, ply, wtm, end);
+  int n = 0;
+  for (MoveCode* m = moves; m < end; m++) {
+    if (MoveCaptured(*m) == kKing) continue;
+    PlayMove(tree, ply, *m, wtm);
+    if (!IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm)) out[n++] = *m;
+    TakeBackMove(tree, ply, *m, wtm);
+  }
+  return n;
+}
+
+bool SamePosition(const BoardState& a, const BoardState& b) {
+  return memcmp(a.bitboards, b.bitboards, sizeof(a.bitboards)) == 0 && a.rooks_queens == b.rooks_queens &&
+         a.bishops_queens == b.bishops_queens && a.hash_key == b.hash_key && a.pawn_hash_key == b.pawn_hash_key &&
+         a.material_evaluation == b.material_evaluation && a.king_square[0] == b.king_square[0] &&
+         a.king_square[1] == b.king_square[1] && memcmp(a.board, b.board, sizeof(a.board)) == 0 &&
+         memcmp(a.counts, b.counts, sizeof(a.counts)) == 0 && a.TotalAllPieces == b.TotalAllPieces;
+}
