@@ -37,7 +37,7 @@ inline void MoveCastlingRook(BoardState& p, int side, int king_to, bool forward)
   p.board[forward ? dest : home] = static_cast<int8_t>(PieceCodes[side][kRook]);
 }
 
-inline void PlayMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
+__attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
   BoardState& p = tree->position;
   const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
   int captured = MoveCaptured(move);
@@ -45,8 +45,14 @@ inline void PlayMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
   const int e = 1 - wtm;
 
   tree->rep_list[wtm][tree->rep_index[wtm]++] = p.hash_key;
-  PlyState& next = tree->ply_state[ply + 1];
-  next = tree->ply_state[ply];
+  // A local copy of the reversible state, field by field, so that it lives in
+  // registers and reaches memory as one store at the end.
+  const PlyState& previous = tree->ply_state[ply];
+  PlyState next;
+  next.enpassant_target = previous.enpassant_target;
+  next.castle[0] = previous.castle[0];
+  next.castle[1] = previous.castle[1];
+  next.fifty_moves = previous.fifty_moves;
   tree->save_hash_key[ply] = p.hash_key;
   tree->save_pawn_hash_key[ply] = p.pawn_hash_key;
   if (next.enpassant_target) {
@@ -155,9 +161,14 @@ inline void PlayMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
         break;
     }
   }
+  PlyState& stored = tree->ply_state[ply + 1];
+  stored.enpassant_target = next.enpassant_target;
+  stored.castle[0] = next.castle[0];
+  stored.castle[1] = next.castle[1];
+  stored.fifty_moves = next.fifty_moves;
 }
 
-inline void TakeBackMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
+__attribute__((always_inline)) inline void TakeBackMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
   BoardState& p = tree->position;
   const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
   int captured = MoveCaptured(move);

@@ -362,13 +362,13 @@ MoveCode* EvasionMoves(SearchBlock* tree, int ply, MoveCode* list) {
   uint64_t capture_targets = (p.bitboards[e][0] | ep) & targets;
   if (ep && checker == tree->ply_state[ply].enpassant_target + kBackPush[side]) capture_targets |= ep;
   if (!capture_targets) return list;
-  const uint64_t enemy_sliders_d = p.bitboards[e][0] & p.bishops_queens;
-  const uint64_t enemy_sliders_r = p.bitboards[e][0] & p.rooks_queens;
+  const uint64_t diagonal_sliders = p.bitboards[e][0] & p.bishops_queens;
+  const uint64_t straight_sliders = p.bitboards[e][0] & p.rooks_queens;
   for (int wing = 0; wing < 2; wing++) {
-    uint64_t to_set2 = (wing == 0 ? CaptureTowardA<side>(pawns) : CaptureTowardH<side>(pawns)) & capture_targets;
+    uint64_t captures = (wing == 0 ? CaptureTowardA<side>(pawns) : CaptureTowardH<side>(pawns)) & capture_targets;
     const int back = wing == 0 ? kBackTowardA[side] : kBackTowardH[side];
-    while (to_set2) {
-      const int to = NextSquare<side>(to_set2);
+    while (captures) {
+      const int to = NextSquare<side>(captures);
       const int from = to + back;
       if (IsPinnedToOwnKing(tree, side, from)) continue;
       const int taken = EnemyOn<side>(p, to);
@@ -376,7 +376,7 @@ MoveCode* EvasionMoves(SearchBlock* tree, int ply, MoveCode* list) {
         // En passant empties two squares of one rank (and the captured pawn's
         // diagonals): test the king against every enemy slider afterwards.
         const uint64_t after = occupied ^ (1ULL << from) ^ (1ULL << to) ^ (1ULL << (to + kBackPush[side]));
-        if ((BishopAttacks(k, after) & enemy_sliders_d) | (RookAttacks(k, after) & enemy_sliders_r)) continue;
+        if ((BishopAttacks(k, after) & diagonal_sliders) | (RookAttacks(k, after) & straight_sliders)) continue;
         *list++ = Code(from, to, kPawn, kPawn);
       } else if ((1ULL << to) & kLastRank[side]) {
         list = WritePromotions(list, from, to, taken, true);
