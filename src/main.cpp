@@ -2,8 +2,13 @@
 #include <cstdlib>
 
 #include "board/board.h"
+#include "control/command_loop.h"
+#include "control/game_state.h"
 
 int main() {
+  block0 = static_cast<SearchBlock*>(calloc(1, sizeof(SearchBlock)));
+  if (!block0) return EXIT_FAILURE;
   InitializeBoardTables();
-  return EXIT_SUCCESS;
+  ResetToStartPosition(block0);
+  RunCommandLoop(block0);
 }

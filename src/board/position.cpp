@@ -90,8 +90,7 @@ void ResetToStartPosition(SearchBlock* tree) {
     char text[sizeof(SetupText)];
     char* words[16];
     int count = 0;
-    strncpy(text, SetupText, sizeof(text) - 1);
-    text[sizeof(text) - 1] = 0;
+    snprintf(text, sizeof(text), "%s", SetupText);
     char* save = nullptr;
     for (char* w = strtok_r(text, " ;", &save); w && count < 16; w = strtok_r(nullptr, " ;", &save))
       words[count++] = w;

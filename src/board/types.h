@@ -31,7 +31,7 @@ constexpr int RankOf(int sq) { return sq >> 3; }
 constexpr int SquareAt(int file, int rank) { return rank * 8 + file; }
 
 // Cached result of a pawn-structure evaluation (one per pawn configuration).
-struct PawnStructureRecord {
+struct alignas(8) PawnStructureRecord {
   uint64_t key;
   int32_t score_mg;
   int32_t score_eg;

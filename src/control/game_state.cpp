@@ -51,6 +51,42 @@ char* CommandWords[kMaxWords];
 int CommandWordCount = 0;
 static WordTableInit word_table_init(CommandWords);
 
+int PuzzlingFlag = 0;
+int PonderEnabled = 1;
+int AnnotatingFlag = 0;
+int NoiseLevel = 200000;
+int IterationDepthCap = 0;
+int SearchNodeBudget = 0;
+MoveCode TestSolutionMoves[10];
+int TestSolutionCount = 0;
+int TestAvoidMoves = 0;
+int TestExitCount = 99;
+int KibitzLevel = 0;
+int ServerChannel = 0;
+char ServerChannelTitle[32];
+int PostMode = 0;
+int LineLength = 80;
+int TraceLevel = 0;
+int SwindleMode = 1;
+MoveCode LastMovePlayed = 0;
+int PredictedMoveCount = 0;
+
+int PrimaryControlMoves = 60;
+int PrimaryControlTime = 180000;
+int SecondaryControlMoves = 30;
+int SecondaryControlTime = 90000;
+int MovesToTimeControl = 60;
+int TimeIncrement = 0;
+int SuddenDeathState = 0;
+int OperatorTime = 0;
+int SurplusThreshold = 0;
+int TimeUsagePercent = 0;
+int TimebookFactor = 0;
+int TimebookSpan = 0;
+int FixedMoveTime = 0;
+int TournamentMode = 0;
+int ComputerOpponent = 0;
+
 SearchBlock* block0 = nullptr;
 
 void ResetKillersAndRepetitionList() {

@@ -53,6 +53,45 @@ extern char CommandLineBuffer[kInputBufferSize];
 extern char* CommandWords[kMaxWords];
 extern int CommandWordCount;
 
+// Settings and game state the search reads (options, limits, test suite).
+extern int PuzzlingFlag;   // the short search for a move to ponder on runs
+extern int PonderEnabled;  // default 1
+extern int AnnotatingFlag;
+extern int NoiseLevel;        // default 200000
+extern int IterationDepthCap;  // 0 none
+extern int SearchNodeBudget;   // 0 none
+extern MoveCode TestSolutionMoves[10];
+extern int TestSolutionCount;
+extern int TestAvoidMoves;
+extern int TestExitCount;  // default 99
+extern int KibitzLevel;
+extern int ServerChannel;
+extern char ServerChannelTitle[32];
+extern int PostMode;
+extern int LineLength;  // default 80
+extern int TraceLevel;
+extern int SwindleMode;  // default 1
+extern MoveCode LastMovePlayed;
+extern int PredictedMoveCount;
+
+// Time controls and allotment settings (centiseconds), applied by the search's
+// time rules.
+extern int PrimaryControlMoves;    // default 60 (1000 in sudden death)
+extern int PrimaryControlTime;     // default 180000
+extern int SecondaryControlMoves;  // default 30
+extern int SecondaryControlTime;   // default 90000
+extern int MovesToTimeControl;     // engine moves left to the next control
+extern int TimeIncrement;
+extern int SuddenDeathState;  // 0 moves/time only, 1 sudden death now, 2 after the first control
+extern int OperatorTime;      // reserved per move
+extern int SurplusThreshold;
+extern int TimeUsagePercent;  // -50..50
+extern int TimebookFactor;    // 0..500
+extern int TimebookSpan;      // 0..30
+extern int FixedMoveTime;     // 0 none
+extern int TournamentMode;
+extern int ComputerOpponent;
+
 // The game's search record (block 0).
 extern SearchBlock* block0;
 

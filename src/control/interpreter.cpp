@@ -1,0 +1,217 @@
+#include "control/interpreter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/perft.h"
+#include "board/setup_commands.h"
+#include "control/game_state.h"
+#include "control/input.h"
+#include "control/position_save.h"
+#include "control/program_exit.h"
+
+namespace {
+
+const CommandEntry* current_entry = nullptr;
+
+// Placeholder for commands whose machinery is not in the program yet.
+CommandResult NotAvailableYet(SearchBlock*) {
+  printf("%s: command not available yet\n", current_entry && current_entry->word ? current_entry->word : "?");
+  fflush(stdout);
+  return kHandled;
+}
+
+// Words the protocol sends that need no action here.
+CommandResult IgnoredWord(SearchBlock*) { return kHandled; }
+
+constexpr CommandMatch P = CommandMatch::kPrefix;
+constexpr CommandMatch X = CommandMatch::kExact;
+CommandHandler const NA = NotAvailableYet;
+
+}  // namespace
+
+// Fixed match order: an abbreviation selects the earliest row it begins.
+const CommandEntry CommandTable[] = {
+    {".", P, NA},
+    {"accepted", P, IgnoredWord},
+    {"adaptive", P, NA},
+    {"alarm", P, NA},
+    {"analyze", P, NA},
+    {"annotate", P, NA},
+    {"annotateh", P, NA},
+    {"annotatet", P, NA},
+    {"ansi", P, NA},
+    {"batch", P, NA},
+    {"beep", P, NA},
+    {"bench", P, NA},
+    {"bk", P, NA},
+    {"white", X, NA},
+    {"black", X, NA},
+    {"bogus", P, NA},
+    {"bookw", X, NA},
+    {"book", X, NA},
+    {"create", CommandMatch::kExactSecondWord, NA},
+    {"channel", P, NA},
+    {"cache", P, NA},
+    {"clock", P, NA},
+    {"computer", P, NA},
+    {"display", P, NA},
+    {"debug", P, DebugCommand},
+    {"depth", X, NA},
+    {"draw", P, NA},
+    {"easy", P, NA},
+    {"echo", P, IgnoredWord},
+    {"title", P, IgnoredWord},
+    {"edit", CommandMatch::kPrefixNotEd, EditCommand},
+    {"egtb", P, NA},
+    {"end", P, EndCommand},
+    {"quit", P, EndCommand},
+    {"eot", P, IgnoredWord},
+    {"evtest", P, NA},
+    {"exit", P, ExitCommand},
+    {"flag", X, NA},
+    {"flip", P, FlipCommand},
+    {"flop", P, FlopCommand},
+    {"force", P, NA},
+    {"go", P, NA},
+    {"move", P, NA},
+    {"history", P, NA},
+    {"hard", P, NA},
+    {"hash", P, NA},
+    {"hashp", P, NA},
+    {"help", P, NA},
+    {"hint", X, NA},
+    {"ics", P, NA},
+    {"input", P, NA},
+    {"info", P, NA},
+    {"kibitz", P, NA},
+    {"learn", P, NA},
+    {"level", P, NA},
+    {"linelength", P, NA},
+    {"list", P, NA},
+    {"load", P, NA},
+    {"log", P, NA},
+    {"smpgroup", P, NA},
+    {"smpmin", P, NA},
+    {"smpmt", P, NA},
+    {"mt", P, NA},
+    {"smpnice", P, NA},
+    {"smproot", P, NA},
+    {"mn", P, NA},
+    {"mode", P, NA},
+    {"name", P, NA},
+    {"new", P, NA},
+    {"noise", P, NA},
+    {"operator", P, NA},
+    {"otime", P, NA},
+    {"output", P, NA},
+    {"personality", P, NA},
+    {"logpath", P, NA},
+    {"bookpath", P, NA},
+    {"tbpath", P, NA},
+    {"perf", P, PerfCommand},
+    {"perft", P, PerftCommand},
+    {"pgn", P, NA},
+    {"ping", X, NA},
+    {"playother", X, NA},
+    {"ponder", P, NA},
+    {"post", X, NA},
+    {"nopost", X, NA},
+    {"protover", X, NA},
+    {"random", P, NA},
+    {"rating", P, NA},
+    {"remove", X, NA},
+    {"reset", P, NA},
+    {"read", P, NA},
+    {"reada", P, NA},
+    {"rejected", P, NA},
+    {"resign", P, NA},
+    {"result", P, NA},
+    {"savegame", P, NA},
+    {"savepos", P, SavePositionCommand},
+    {"scale", X, NA},
+    {"search", P, NA},
+    {"settc", P, NA},
+    {"setboard", P, SetboardCommand},
+    {nullptr, CommandMatch::kBareFen, BareFenCommand},
+    {"score", P, NA},
+    {"sd", P, NA},
+    {"show", P, NA},
+    {"sn", P, NA},
+    {"speech", P, NA},
+    {"st", X, NA},
+    {"surplus", P, NA},
+    {"swindle", P, NA},
+    {"tags", P, NA},
+    {"test", P, NA},
+    {"time", P, NA},
+    {"timebook", P, NA},
+    {"timeleft", P, NA},
+    {"trace", P, NA},
+    {"tt", P, NA},
+    {"undo", X, NA},
+    {"usage", P, NA},
+    {"variant", P, NA},
+    {"whisper", P, NA},
+    {"wild", P, NA},
+    {"white", P, NA},  // only "whit" reaches this row
+    {"xboard", P, NA},
+    {"winboard", P, NA},
+    {"?", P, IgnoredWord},
+};
+const int CommandTableEntries = sizeof(CommandTable) / sizeof(CommandTable[0]);
+
+const CommandEntry* FindCommandEntry(const char* word0, const char* word1) {
+  for (int i = 0; i < CommandTableEntries; i++) {
+    const CommandEntry& e = CommandTable[i];
+    bool hit = false;
+    switch (e.match) {
+      case CommandMatch::kPrefix:
+        hit = KeywordAbbrevMatch(e.word, word0);
+        break;
+      case CommandMatch::kExact:
+        hit = strcmp(e.word, word0) == 0;
+        break;
+      case CommandMatch::kExactSecondWord:
+        hit = strcmp(e.word, word1) == 0;
+        break;
+      case CommandMatch::kPrefixNotEd:
+        hit = strcmp(word0, "ed") != 0 && KeywordAbbrevMatch(e.word, word0);
+        break;
+      case CommandMatch::kBareFen:
+        hit = CountCharInText(word0, '/') > 3;
+        break;
+    }
+    if (hit) return &e;
+  }
+  return nullptr;
+}
+
+CommandResult DispatchCommandLine(SearchBlock* tree) {
+  const int from_console = TakeConsoleLineMark();
+  // A position string keeps its slashes inside one word.
+  const char* separators = CountCharInText(CommandLineBuffer, '/') >= 7 ? " \t;=" : " \t;=/";
+  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, separators);
+  if (CommandWordCount == 0) return kHandled;
+  if (CommandWords[0][0] == '#') return kHandled;
+  if (CommandLineBuffer[0] == '!') {
+    // Only a person at the console may run shell commands: never a file line.
+    if (XboardMode || !from_console) return kHandled;
+    fflush(stdout);
+    if (system(CommandLineBuffer + 1) == -1) printf("unable to run the shell\n");
+    return kHandled;
+  }
+  const CommandEntry* entry = FindCommandEntry(CommandWords[0], CommandWords[1]);
+  if (!entry) return kNotACommand;
+  const CommandEntry* outer = current_entry;
+  current_entry = entry;
+  const CommandResult result = entry->handler(tree);
+  current_entry = outer;
+  return result;
+}
+
+int ResplitCommandLineForPath() {
+  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;=");
+  return CommandWordCount;
+}

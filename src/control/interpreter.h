@@ -1,0 +1,46 @@
+// The command interpreter: splits CommandLineBuffer into CommandWords, matches
+// word 0 against the command table in its fixed order and runs the handler.
+#pragma once
+
+#include "control/game_state.h"
+
+struct SearchBlock;
+
+// What a handler (and the interpreter) answers.
+using CommandResult = int;
+constexpr CommandResult kNotACommand = 0;
+constexpr CommandResult kHandled = 1;
+constexpr CommandResult kRefusedBusy = 2;
+constexpr CommandResult kAbandonSearch = 3;
+constexpr CommandResult kThinkNow = -1;
+
+using CommandHandler = CommandResult (*)(SearchBlock* tree);
+
+enum class CommandMatch {
+  kPrefix,           // typed word equals the command word or begins it
+  kExact,            // only the full word
+  kExactSecondWord,  // word 1 must equal the command word ("create")
+  kPrefixNotEd,      // prefix, but "ed" alone is not enough ("edit")
+  kBareFen,          // no command word: word 0 holds more than three '/'
+};
+
+struct CommandEntry {
+  const char* word;  // nullptr for the bare FEN test
+  CommandMatch match;
+  CommandHandler handler;
+};
+
+extern const CommandEntry CommandTable[];
+extern const int CommandTableEntries;  // rows, the bare FEN test included
+
+// The first table row that the words select, or nullptr.
+const CommandEntry* FindCommandEntry(const char* word0, const char* word1);
+
+CommandResult DispatchCommandLine(SearchBlock* tree);
+
+// True while a search runs; guarded handlers then return kRefusedBusy.
+inline bool EngineIsBusy() { return ThinkingFlag || PonderingFlag; }
+
+// Splits CommandLineBuffer again for commands that take a file name or path:
+// '/' stays inside words. Returns the new CommandWordCount.
+int ResplitCommandLineForPath();

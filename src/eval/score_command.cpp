@@ -1,0 +1,131 @@
+// The `score` command: the evaluation of the game position, term by term.
+#include <cstdio>
+#include <cstring>
+
+#include "control/game_state.h"
+#include "control/output.h"
+#include "eval/eval_internal.h"
+#include "eval/evaluate.h"
+#include "search/search_globals.h"
+
+using namespace eval_detail;
+
+namespace {
+
+struct TermChange {
+  int mg, eg;
+};
+
+// ScoreToText reuses one buffer, so each text is copied out before the next.
+struct ScoreText {
+  char text[16];
+  explicit ScoreText(int value) {
+    snprintf(text, sizeof text, "%s", ScoreToText(value, 1));
+  }
+};
+
+void PrintRow(const char* label_format, int phase, const TermChange (&change)[2]) {
+  int comp[2];
+  for (int side = 0; side < 2; side++) comp[side] = (phase * change[side].mg + (62 - phase) * change[side].eg) / 62;
+  PrintMasked(128, label_format, ScoreText(comp[0] + comp[1]).text);
+  PrintMasked(128, " %s", ScoreText(comp[kWhite]).text);
+  PrintMasked(128, " %s", ScoreText(change[kWhite].mg).text);
+  PrintMasked(128, " %s  |", ScoreText(change[kWhite].eg).text);
+  PrintMasked(128, " %s", ScoreText(comp[kBlack]).text);
+  PrintMasked(128, " %s", ScoreText(change[kBlack].mg).text);
+  PrintMasked(128, " %s  |\n", ScoreText(change[kBlack].eg).text);
+}
+
+// Runs one side's term and returns its change of the accumulators.
+template <typename Term>
+TermChange Measure(SearchBlock* tree, Term term) {
+  const int mg = tree->score_mg, eg = tree->score_eg;
+  term();
+  return {tree->score_mg - mg, tree->score_eg - eg};
+}
+
+}  // namespace
+
+int ScoreCommand(SearchBlock* tree) {
+  if (ThinkingFlag || PonderingFlag) return 2;
+  const BoardState& p = tree->position;
+
+  PrintMasked(128, "note: scores are for the white side\n");
+  PrintMasked(128, "                       ");
+  PrintMasked(128, " +-----------white----------+");
+  PrintMasked(128, "-----------black----------+\n");
+
+  tree->score_mg = 0;
+  tree->score_eg = 0;
+  EvalTermMaterial(tree, wtm);
+  PrintMasked(128, "material.......%s", ScoreText(tree->score_mg).text);
+  PrintMasked(128, "  |    comp     mg      eg   |");
+  PrintMasked(128, "    comp     mg      eg   |\n");
+
+  RootSideToMove = 1 - wtm;
+  tree->ply_state[1] = tree->ply_state[0];
+  RefreshTrojanCheckFlag(tree);
+  int total = EvaluatePosition(tree, 1, wtm, -99999, 99999);
+  if (!wtm) total = -total;
+
+  tree->score_mg = 0;
+  tree->score_eg = 0;
+  tree->tropism[kBlack] = 0;
+  tree->tropism[kWhite] = 0;
+  const int pieces = p.counts[0][0] + p.counts[1][0];
+  const int phase = pieces < 62 ? pieces : 62;
+
+  // Pawns: the structure is rebuilt into the record copy, which is left as
+  // the valid record of the current pawns (also when there are none).
+  {
+    PawnStructureRecord& record = tree->pawn_score;
+    record = PawnStructureRecord{};
+    record.key = PawnRecordKey(tree);
+    TermChange change[2];
+    for (int side = kBlack; side <= kWhite; side++) {
+      const int mg = record.score_mg, eg = record.score_eg;
+      EvalTermPawnStructure(tree, side);
+      change[side] = {record.score_mg - mg, record.score_eg - eg};
+    }
+    PrintRow("pawns..........%s  |", phase, change);
+  }
+
+  struct Row {
+    const char* label;
+    void (*term)(SearchBlock*, int);
+  };
+  const Row rows[] = {
+      {"passed pawns...%s  |", EvalTermPassedPawns}, {"knights........%s  |", EvalTermKnights},
+      {"bishops........%s  |", EvalTermBishops},     {"rooks..........%s  |", EvalTermRooks},
+      {"queens.........%s  |", EvalTermQueens},
+  };
+  for (const Row& row : rows) {
+    TermChange change[2];
+    for (int side = kBlack; side <= kWhite; side++) change[side] = Measure(tree, [&] { row.term(tree, side); });
+    PrintRow(row.label, phase, change);
+  }
+  {
+    TermChange change[2];
+    for (int side = kBlack; side <= kWhite; side++)
+      change[side] = Measure(tree, [&] { EvalTermKings(tree, 1, side); });
+    PrintRow("kings..........%s  |", phase, change);
+  }
+  {
+    TermChange change[2];
+    for (int side = kBlack; side <= kWhite; side++)
+      change[side] = Measure(tree, [&] {
+        if (tree->ply_state[1].castle[side] != 0) EvalTermDevelopment(tree, 1, side);
+      });
+    PrintRow("development....%s  |", phase, change);
+  }
+
+  const int eg_before = tree->score_eg;
+  const PawnStructureRecord& record = tree->pawn_score;
+  if ((p.counts[kWhite][0] == 0 && record.passed_files[kBlack]) ||
+      (p.counts[kBlack][0] == 0 && record.passed_files[kWhite]))
+    ScorePawnRaces(tree, wtm);
+  PrintMasked(128, "pawn races.....%s", ScoreText(tree->score_eg - eg_before).text);
+  PrintMasked(128, "  +--------------------------+--------------------------+\n");
+  PrintMasked(128, "total..........%s\n", ScoreText(total).text);
+  return 1;
+}

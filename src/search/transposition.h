@@ -1,0 +1,70 @@
+// The transposition table: probe and store rules of the node search, the
+// clearing operations, the principal-variation installation and the `hash`
+// and `hashp` commands that size the two hash tables.
+#pragma once
+
+#include <cstdint>
+
+#include "control/interpreter.h"
+
+struct SearchBlock;
+
+// word: value + 65536 (bits 0-16), draft (17-31), move (32-52), unused
+// (53-58), bound type (59-60), age (61-63). key: hash_key for White to move,
+// its complement for Black.
+struct TranspositionSlot {
+  uint64_t word;
+  uint64_t key;
+};
+
+// Slot 0 prefers depth; slots 1 and 2 are always replaced, chosen by the key
+// bit just above the bucket index.
+struct TranspositionBucket {
+  TranspositionSlot slots[3];
+};
+static_assert(sizeof(TranspositionBucket) == 48, "a bucket is 48 bytes");
+
+// Bound types.
+constexpr int LOWER = 1;  // fail high: the value is a lower bound
+constexpr int UPPER = 2;  // fail low: the value is an upper bound
+constexpr int EXACT = 3;
+
+constexpr int kTablebaseDraft = 256;
+constexpr uint64_t kWipedSlotWord = uint64_t{7} << 61;
+
+// Field access on a slot word.
+constexpr int SlotValue(uint64_t word) { return static_cast<int>(word & 0x1ffff) - 65536; }
+constexpr int SlotDraft(uint64_t word) { return static_cast<int>((word >> 17) & 0x7fff); }
+constexpr int SlotMove(uint64_t word) { return static_cast<int>((word >> 32) & 0x1fffff); }
+constexpr int SlotBound(uint64_t word) { return static_cast<int>((word >> 59) & 3); }
+constexpr int SlotAge(uint64_t word) { return static_cast<int>(word >> 61); }
+constexpr uint64_t PackSlotWord(int age, int bound, int move, int draft, int value) {
+  return (static_cast<uint64_t>(age & 7) << 61) | (static_cast<uint64_t>(bound & 3) << 59) |
+         (static_cast<uint64_t>(move & 0x1fffff) << 32) | (static_cast<uint64_t>(draft & 0x7fff) << 17) |
+         static_cast<uint64_t>((value + 65536) & 0x1ffff);
+}
+
+// Results: 0 nothing usable, 1 fail high (return beta), 2 fail low (return
+// alpha), 3 exact (alpha holds the value), 4 a null move is useless here, 5
+// exact tablebase result. Sets tree->hash_move[ply].
+int ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int* alpha, int beta);
+void StoreTranspositionSlot(SearchBlock* tree, int ply, int depth, int wtm, int type, int value);
+// Empties both tables and restarts HashGeneration at 0.
+void WipeHashTables();
+// Keeps every entry's move and draft but removes its score.
+void EraseTranspositionScores();
+// Puts block 0's root variation into the table as hash moves.
+void InstallPrincipalVariation(SearchBlock* tree, int wtm);
+
+// Start-up: allocates both tables at the sizes in force and wipes them; on a
+// failure both tables are absent.
+void AllocateHashTablesAtStartup();
+
+// Replaces the transposition table by the largest power-of-two bucket count
+// not above bytes / 48 (capped). The new table is allocated before the old is
+// freed: returns 0 and keeps the old table when the memory cannot be had.
+int ResizeTranspositionTable(uint64_t bytes);
+
+// Command handlers for `hash` and `hashp`.
+CommandResult HashCommand(SearchBlock* tree);
+CommandResult HashpCommand(SearchBlock* tree);
