@@ -10,6 +10,7 @@
 #include "control/input.h"
 #include "control/position_save.h"
 #include "control/program_exit.h"
+#include "eval/evaluate.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ const CommandEntry CommandTable[] = {
     {"settc", P, NA},
     {"setboard", P, SetboardCommand},
     {nullptr, CommandMatch::kBareFen, BareFenCommand},
-    {"score", P, NA},
+    {"score", P, ScoreCommand},
     {"sd", P, NA},
     {"show", P, NA},
     {"sn", P, NA},
