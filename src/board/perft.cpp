@@ -54,13 +54,20 @@ void PerftCountLeaves(SearchBlock* tree, int ply, int depth, int wtm) {
       return;
     }
   tree->last[ply] = end = GenQuietMoves(tree, ply, wtm, end);
+  if (depth == 1) {
+    // Counted locally: the global would be written back after every move.
+    uint64_t leaves = 0;
+    for (MoveCode* m = first; m < end; m++) {
+      PlayMove(tree, ply, *m, wtm);
+      leaves += !IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
+      TakeBackMove(tree, ply, *m, wtm);
+    }
+    PerftLeafCount += leaves;
+    return;
+  }
   for (MoveCode* m = first; m < end; m++) {
     PlayMove(tree, ply, *m, wtm);
-    if (depth == 1) {
-      if (!IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm)) PerftLeafCount++;
-    } else {
-      PerftCountLeaves(tree, ply + 1, depth - 1, 1 - wtm);
-    }
+    PerftCountLeaves(tree, ply + 1, depth - 1, 1 - wtm);
     TakeBackMove(tree, ply, *m, wtm);
   }
 }

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "board/attacks.h"
-#include "board/make_move.h"
-#include "board/movegen.h"
+#include "board/perft.h"
 #include "test_support.h"
 
 namespace {
@@ -37,32 +35,13 @@ std::vector<PerftCase> LoadCases() {
   return cases;
 }
 
-// Counts the way the engine does: captures first (a king capture means the
-// last move was illegal), legality tested by making each move at the last ply.
-uint64_t Count(SearchBlock* tree, int ply, int depth, int side) {
-  MoveCode* first = tree->last[ply - 1];
-  MoveCode* end = GenCaptureMoves(tree, ply, side, first);
-  for (MoveCode* m = first; m < end; m++)
-    if (MoveCaptured(*m) == kKing) return 0;
-  end = GenQuietMoves(tree, ply, side, end);
-  tree->last[ply] = end;
-  uint64_t total = 0;
-  for (MoveCode* m = first; m < end; m++) {
-    PlayMove(tree, ply, *m, side);
-    if (depth == 1)
-      total += !IsSquareAttackedBy(tree, tree->position.king_square[side], 1 - side);
-    else
-      total += Count(tree, ply + 1, depth - 1, 1 - side);
-    TakeBackMove(tree, ply, *m, side);
-  }
-  return total;
-}
-
 uint64_t Perft(SearchBlock* tree, const std::string& fen, int depth) {
   int side = SetupFen(tree, fen);
   tree->ply_state[1] = tree->ply_state[0];
   tree->last[0] = tree->move_list;
-  return Count(tree, 1, depth, side);
+  PerftLeafCount = 0;
+  PerftCountLeaves(tree, 1, depth, side);
+  return PerftLeafCount;
 }
 
 void RunCases(uint64_t max_leaves, uint64_t min_leaves) {
