@@ -1,14 +1,4 @@
 // Vorlan: a chess engine for the console and xboard interfaces.
-#include <cstdlib>
+#include "control/startup.h"
 
-#include "board/board.h"
-#include "control/command_loop.h"
-#include "control/game_state.h"
-
-int main() {
-  block0 = static_cast<SearchBlock*>(calloc(1, sizeof(SearchBlock)));
-  if (!block0) return EXIT_FAILURE;
-  InitializeBoardTables();
-  ResetToStartPosition(block0);
-  RunCommandLoop(block0);
-}
+int main(int argc, char** argv) { RunProgram(argc, argv); }

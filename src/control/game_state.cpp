@@ -86,6 +86,10 @@ int TimebookSpan = 0;
 int FixedMoveTime = 0;
 int TournamentMode = 0;
 int ComputerOpponent = 0;
+int EndOnTimeForfeit = 0;
+int AdaptiveNps = 0;
+uint64_t AdaptiveHashMin = 0, AdaptiveHashMax = 0;
+uint64_t AdaptivePawnHashMin = 0, AdaptivePawnHashMax = 0;
 
 SearchBlock* block0 = nullptr;
 
@@ -95,3 +99,46 @@ void ResetKillersAndRepetitionList() {
   memset(block0->rep_list, 0, sizeof(block0->rep_list));
   block0->rep_index[0] = block0->rep_index[1] = 0;
 }
+
+const char VersionText[] = "22.8 KT";
+int EngineColor = 1;
+char HintText[32] = "none";
+char BookMoveText[32] = "";
+int PonderSearchValue = 0;
+int LastSearchValue = 0;
+int GameLoopState = 0;
+int SearchInterruptOutcome = 0;
+uint32_t OpponentThinkStart = 0;
+uint32_t MoveArrivalTime = 0;
+int OpponentTimeUsed = 0;
+int EngineTimeUsed = 0;
+int LosingMoveCount = 0;
+int DrawishMoveCount = 0;
+int EngineOfferedDraw = 0;
+int OpponentOfferedDraw = 0;
+int MovePlayedInGame = 0;
+int NewGameRequested = 0;
+int ForceMode = 0;
+int FeaturesSent = 0;
+int PendingPingId = 0;
+char ResultText[128] = "*";
+BoardState DisplayBoardCopy;
+
+int BookWidth = 5;
+int LearningFlags = 7;
+int ResignThreshold = 9;
+int ResignCount = 5;
+int DrawOfferCount = 5;
+int AcceptDrawOffers = 1;
+int OfferDraws = 1;
+char AlarmChar = 7;
+char SpeechEnabled = 0;
+
+char BookDirectory[kDirectorySize] = ".";
+char LogDirectory[kDirectorySize] = ".";
+char TablebaseDirectoryList[kDirectorySize] = "./TB";
+int NextLogNumber = 0;
+char LogFileName[kGameFileNameSize] = "";
+char GameFileName[kGameFileNameSize] = "";
+int PersonalityLoading = 0;
+pthread_attr_t WorkerThreadAttributes;

@@ -3,9 +3,12 @@
 // the command word buffers.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstdio>
 
+#include "board/board.h"
 #include "board/types.h"
 
 struct SearchBlock;
@@ -91,8 +94,62 @@ extern int TimebookSpan;      // 0..30
 extern int FixedMoveTime;     // 0 none
 extern int TournamentMode;
 extern int ComputerOpponent;
+extern int EndOnTimeForfeit;  // `flag`: claim the game when the opponent's clock runs out
+// `adaptive`: expected speed and the size ranges `level` sizes the hash tables in.
+extern int AdaptiveNps;  // 0 switches the sizing off
+extern uint64_t AdaptiveHashMin, AdaptiveHashMax;          // bytes
+extern uint64_t AdaptivePawnHashMin, AdaptivePawnHashMax;  // bytes
 
 // The game's search record (block 0).
 extern SearchBlock* block0;
 
 void ResetKillersAndRepetitionList();
+
+// ---- The game loop, new games and the game's files ----
+extern const char VersionText[];
+extern int EngineColor;  // the side the engine last thought for (1 White)
+extern char HintText[32];
+extern char BookMoveText[32];
+extern int PonderSearchValue;
+extern int LastSearchValue;  // value of the engine's last move, its own view
+extern int GameLoopState;    // 0 normal, 1 ponder hit, 2 ponder ended, 3 line waiting
+extern int SearchInterruptOutcome;  // 1 ponder hit, 2 a line stopped the search
+extern uint32_t OpponentThinkStart;
+extern uint32_t MoveArrivalTime;
+extern int OpponentTimeUsed;
+extern int EngineTimeUsed;
+extern int LosingMoveCount;
+extern int DrawishMoveCount;
+extern int EngineOfferedDraw;
+extern int OpponentOfferedDraw;
+extern int MovePlayedInGame;
+extern int NewGameRequested;
+extern int ForceMode;
+extern int FeaturesSent;
+extern int PendingPingId;
+extern char ResultText[128];
+extern BoardState DisplayBoardCopy;
+
+// Settings a new game restores, and the draw and resignation rules.
+extern int BookWidth;        // default 5
+extern int LearningFlags;    // default 7: 1 book learning, 2 result learning
+extern int ResignThreshold;  // default 9 (pawns); 0 never resign
+extern int ResignCount;      // default 5
+extern int DrawOfferCount;   // default 5
+extern int AcceptDrawOffers;  // default 1
+extern int OfferDraws;        // default 1
+extern char AlarmChar;        // default 7; 0 silent
+extern char SpeechEnabled;    // default 0
+
+// Directories (at most 127 characters) and the numbered files of the game.
+constexpr int kDirectorySize = 128;
+constexpr int kGameFileNameSize = 160;  // a full directory and "/game.%03d" fit
+extern char BookDirectory[kDirectorySize];
+extern char LogDirectory[kDirectorySize];
+extern char TablebaseDirectoryList[kDirectorySize];
+extern int NextLogNumber;  // 0 = not chosen yet
+extern char LogFileName[kGameFileNameSize];
+extern char GameFileName[kGameFileNameSize];
+extern int PersonalityLoading;  // 1 while a personality file runs
+// Attributes of every worker thread (detached), prepared at start-up.
+extern pthread_attr_t WorkerThreadAttributes;

@@ -7,10 +7,17 @@
 #include "board/perft.h"
 #include "board/setup_commands.h"
 #include "control/game_state.h"
+#include "control/bench.h"
 #include "control/input.h"
+#include "control/ponder_command.h"
 #include "control/position_save.h"
 #include "control/program_exit.h"
+#include "control/startup.h"
+#include "control/test_suite.h"
+#include "control/time_commands.h"
 #include "eval/evaluate.h"
+#include "search/search_command.h"
+#include "search/transposition.h"
 
 namespace {
 
@@ -36,7 +43,7 @@ CommandHandler const NA = NotAvailableYet;
 const CommandEntry CommandTable[] = {
     {".", P, NA},
     {"accepted", P, IgnoredWord},
-    {"adaptive", P, NA},
+    {"adaptive", P, AdaptiveCommand},
     {"alarm", P, NA},
     {"analyze", P, NA},
     {"annotate", P, NA},
@@ -45,7 +52,7 @@ const CommandEntry CommandTable[] = {
     {"ansi", P, NA},
     {"batch", P, NA},
     {"beep", P, NA},
-    {"bench", P, NA},
+    {"bench", P, BenchCommand},
     {"bk", P, NA},
     {"white", X, NA},
     {"black", X, NA},
@@ -55,11 +62,11 @@ const CommandEntry CommandTable[] = {
     {"create", CommandMatch::kExactSecondWord, NA},
     {"channel", P, NA},
     {"cache", P, NA},
-    {"clock", P, NA},
+    {"clock", P, ClockCommand},
     {"computer", P, NA},
     {"display", P, NA},
     {"debug", P, DebugCommand},
-    {"depth", X, NA},
+    {"depth", X, DepthCommand},
     {"draw", P, NA},
     {"easy", P, NA},
     {"echo", P, IgnoredWord},
@@ -69,7 +76,7 @@ const CommandEntry CommandTable[] = {
     {"end", P, EndCommand},
     {"quit", P, EndCommand},
     {"eot", P, IgnoredWord},
-    {"evtest", P, NA},
+    {"evtest", P, EvtestCommand},
     {"exit", P, ExitCommand},
     {"flag", X, NA},
     {"flip", P, FlipCommand},
@@ -79,8 +86,8 @@ const CommandEntry CommandTable[] = {
     {"move", P, NA},
     {"history", P, NA},
     {"hard", P, NA},
-    {"hash", P, NA},
-    {"hashp", P, NA},
+    {"hash", P, HashCommand},
+    {"hashp", P, HashpCommand},
     {"help", P, NA},
     {"hint", X, NA},
     {"ics", P, NA},
@@ -88,7 +95,7 @@ const CommandEntry CommandTable[] = {
     {"info", P, NA},
     {"kibitz", P, NA},
     {"learn", P, NA},
-    {"level", P, NA},
+    {"level", P, LevelCommand},
     {"linelength", P, NA},
     {"list", P, NA},
     {"load", P, NA},
@@ -102,10 +109,10 @@ const CommandEntry CommandTable[] = {
     {"mn", P, NA},
     {"mode", P, NA},
     {"name", P, NA},
-    {"new", P, NA},
+    {"new", P, NewCommand},
     {"noise", P, NA},
-    {"operator", P, NA},
-    {"otime", P, NA},
+    {"operator", P, OperatorCommand},
+    {"otime", P, OtimeCommand},
     {"output", P, NA},
     {"personality", P, NA},
     {"logpath", P, NA},
@@ -116,7 +123,7 @@ const CommandEntry CommandTable[] = {
     {"pgn", P, NA},
     {"ping", X, NA},
     {"playother", X, NA},
-    {"ponder", P, NA},
+    {"ponder", P, PonderCommand},
     {"post", X, NA},
     {"nopost", X, NA},
     {"protover", X, NA},
@@ -132,27 +139,27 @@ const CommandEntry CommandTable[] = {
     {"savegame", P, NA},
     {"savepos", P, SavePositionCommand},
     {"scale", X, NA},
-    {"search", P, NA},
-    {"settc", P, NA},
+    {"search", P, SearchMoveCommand},
+    {"settc", P, SettcCommand},
     {"setboard", P, SetboardCommand},
     {nullptr, CommandMatch::kBareFen, BareFenCommand},
     {"score", P, ScoreCommand},
-    {"sd", P, NA},
+    {"sd", P, SdCommand},
     {"show", P, NA},
-    {"sn", P, NA},
+    {"sn", P, SnCommand},
     {"speech", P, NA},
-    {"st", X, NA},
-    {"surplus", P, NA},
+    {"st", X, StCommand},
+    {"surplus", P, SurplusCommand},
     {"swindle", P, NA},
     {"tags", P, NA},
-    {"test", P, NA},
-    {"time", P, NA},
-    {"timebook", P, NA},
-    {"timeleft", P, NA},
+    {"test", P, TestCommand},
+    {"time", P, TimeCommand},
+    {"timebook", P, TimebookCommand},
+    {"timeleft", P, TimeleftCommand},
     {"trace", P, NA},
-    {"tt", P, NA},
+    {"tt", P, TtCommand},
     {"undo", X, NA},
-    {"usage", P, NA},
+    {"usage", P, UsageCommand},
     {"variant", P, NA},
     {"whisper", P, NA},
     {"wild", P, NA},

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "search/search_globals.h"
+#include "search/transposition.h"
+
 PawnHashEntry* PawnHashTable = nullptr;
 uint32_t PawnHashEntryCount = 0;
 int32_t PawnHashSizeLog2 = 0;
@@ -61,5 +64,19 @@ int AllocatePawnHashTable(uint64_t bytes) {
   PawnHashEntryCount = static_cast<uint32_t>(count);
   PawnHashSizeLog2 = log2;
   PawnHashIndexMask = PawnHashEntryCount - 1;
+  return 1;
+}
+
+int ResizePawnHashTable(uint64_t bytes) {
+  const int log2 = HashTableSizeLog2(bytes, sizeof(PawnHashEntry));
+  const uint32_t count = uint32_t{1} << log2;
+  auto* table = static_cast<PawnHashEntry*>(HashTableAllocator(size_t{count} * sizeof(PawnHashEntry)));
+  if (!table) return 0;
+  memset(table, 0, size_t{count} * sizeof(PawnHashEntry));
+  free(PawnHashTable);
+  PawnHashTable = table;
+  PawnHashEntryCount = count;
+  PawnHashSizeLog2 = log2;
+  PawnHashIndexMask = count - 1;
   return 1;
 }

@@ -30,3 +30,9 @@ void ClearPawnHashTable();
 // 2^30) not above bytes / 32, cleared. Returns 0 when the memory cannot be
 // had; the table is then absent. bytes below 32 leave no table.
 int AllocatePawnHashTable(uint64_t bytes);
+
+// Resizing for the `hashp` command: the largest power-of-two entry count not
+// above bytes / 32 (capped like the transposition table). The new table is
+// allocated and cleared before the old one is freed; returns 0 and keeps the
+// old table when the memory cannot be had.
+int ResizePawnHashTable(uint64_t bytes);

@@ -1,4 +1,66 @@
 #include "search/search_globals.h"
 
+#include <cstdlib>
+
+#include "search/time_control.h"
+
 int32_t DrawScoreBySide[2] = {0, 0};
 int RootSideToMove = 1;
+
+RootMoveEntry RootMoveTable[kRootMoveTableRoom];
+int RootMoveCount = 0;
+int32_t RootMoveRestriction = 0;
+int EasyMoveFlag = 0;
+int RootTablebaseDraw = 0;
+int RootTablebaseUnconfirmed = 0;
+
+int CurrentIteration = 1;
+int RootWindowLow = -32769, RootWindowHigh = 32769;
+int IterationValue = 0;
+int CompletedIterationValue = 0;
+int PreviousSearchValue = 0;
+int LastMoveFromBook = 0;
+int BestMoveChangeIteration = 0;
+int EgtbSearchPieceLimit = 0;
+int NoiseReachedLatch = 0;
+
+int32_t StopForTimeCount = 0;
+int32_t AbandonSearchFlag = 0;
+
+uint32_t SearchStartTime = 0;
+uint32_t DisplayStartTime = 0;
+uint32_t LastReportTime = 0;
+uint32_t StatisticsStartTime = 0;
+uint32_t SearchElapsedTime = 0;
+uint32_t SearchEndTime = 0;
+int MeasuredNodesPerSecond = 1000000;
+int TimeCheckInterval = 1000000;
+int TimeCheckCountdown = 1000000;
+int SplitCount = 0, SplitAbortCount = 0, MaxBlocksInUse = 0;
+
+char KibitzText[kKibitzTextSize] = "n/a";
+
+int TestSolvedIterations = 0;
+
+int MaxThreads = 1;
+int32_t IdleWorkerCount = 0;
+int32_t WorkerQuitFlag = 0;
+int32_t RunningWorkerCount = 0;
+
+TranspositionBucket* TranspositionTable = nullptr;
+uint32_t TranspositionBucketCount = 65536;
+int32_t TranspositionSizeLog2 = 16;
+uint32_t TranspositionIndexMask = 65535;
+int32_t HashGeneration = 0;
+
+int32_t SearchAbsoluteTimeLimit = 0;
+uint32_t NextStatusLineTime = 1500;
+
+void* (*HashTableAllocator)(size_t bytes) = malloc;
+uint32_t (*WallClockReader)() = SystemWallClockCentiseconds;
+
+int32_t ThreadTableLock = 0;
+int32_t ConsoleOutputLock = 0;
+int32_t RootBestLock = 0;
+
+void (*InputDuringSearchHandler)(int ply) = nullptr;

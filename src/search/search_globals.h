@@ -1,6 +1,8 @@
 // Search state read by other subsystems.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // Draw score of each side for the current search (index 0 Black, 1 White).
@@ -8,3 +10,104 @@ extern int32_t DrawScoreBySide[2];
 
 // Side to move at the root of the running (or last) search.
 extern int RootSideToMove;
+
+// ---- Search driver and root move list ----
+
+// One root move. Status bits below; the fail bits are kept on entry 0.
+struct RootMoveEntry {
+  uint64_t nodes;  // nodes below this move in the current iteration
+  int32_t move;
+  int32_t status;
+};
+constexpr int kRootFailLow1 = 1, kRootFailLow2 = 2, kRootFailLow3 = 4;
+constexpr int kRootFailHigh1 = 8, kRootFailHigh2 = 16, kRootFailHigh3 = 32;
+constexpr int kRootFailLowBits = 7, kRootFailHighBits = 56;
+constexpr int kRootBigSubtree = 64;
+constexpr int kRootLate = 128;
+constexpr int kRootSearched = 256;
+constexpr int kMaxRootMoves = 256;
+constexpr int kRootMoveTableRoom = 272;
+
+extern RootMoveEntry RootMoveTable[kRootMoveTableRoom];
+extern int RootMoveCount;
+extern int32_t RootMoveRestriction;  // when not 0 the only root move handed out
+extern int EasyMoveFlag;
+extern int RootTablebaseDraw;
+extern int RootTablebaseUnconfirmed;
+
+extern int CurrentIteration;  // 1..61
+extern int RootWindowLow, RootWindowHigh;
+extern int IterationValue;           // alpha of the running pass
+extern int CompletedIterationValue;  // the value the driver returns
+extern int PreviousSearchValue;      // centre of the first window (game loop)
+extern int LastMoveFromBook;
+extern int BestMoveChangeIteration;
+extern int EgtbSearchPieceLimit;
+extern int NoiseReachedLatch;
+
+// Plain shared words (SharedLoad/SharedStore): every thread polls them, any
+// thread may raise them.
+extern int32_t StopForTimeCount;
+extern int32_t AbandonSearchFlag;
+
+// Clock readings and spans in centiseconds (32-bit unsigned clock).
+extern uint32_t SearchStartTime;
+extern uint32_t DisplayStartTime;  // all times in the search output count from here
+extern uint32_t LastReportTime;
+extern uint32_t StatisticsStartTime;
+extern uint32_t SearchElapsedTime;
+extern uint32_t SearchEndTime;
+extern int MeasuredNodesPerSecond;
+extern int TimeCheckInterval;   // main-thread nodes between clock and input checks
+extern int TimeCheckCountdown;
+extern int SplitCount, SplitAbortCount, MaxBlocksInUse;
+
+// The last variation text, for the chess-server reports.
+constexpr int kKibitzTextSize = 512;
+extern char KibitzText[kKibitzTextSize];
+
+// Consecutive iterations whose best move satisfied the test-suite solution.
+extern int TestSolvedIterations;
+
+// Threads: the count in use (main thread included) and the idle helpers.
+extern int MaxThreads;
+extern int32_t IdleWorkerCount;  // shared word
+// Raised to make worker threads end; the count of those still running.
+extern int32_t WorkerQuitFlag;      // shared word
+extern int32_t RunningWorkerCount;  // shared word
+
+// ---- Hash tables, time limits and locks ----
+
+struct TranspositionBucket;
+
+// No table exists while TranspositionTable is null (a failed allocation also
+// zeroes the count, logarithm and mask). The count, logarithm and mask hold
+// the size in force even before start-up allocates it.
+extern TranspositionBucket* TranspositionTable;
+extern uint32_t TranspositionBucketCount;  // power of two, default 65536
+extern int32_t TranspositionSizeLog2;      // default 16
+extern uint32_t TranspositionIndexMask;
+extern int32_t HashGeneration;  // 0..7, the age stamped into entries
+
+// Set by AllotSearchTime; centiseconds.
+extern int32_t SearchAbsoluteTimeLimit;
+// Elapsed centiseconds after which the next status line is due.
+extern uint32_t NextStatusLineTime;
+
+// Memory for the hash tables (malloc); tests substitute a failing one.
+extern void* (*HashTableAllocator)(size_t bytes);
+
+// The clock reader behind WallClockCentiseconds; tests substitute their own.
+extern uint32_t (*WallClockReader)();
+
+// Global spin locks (0 free, 1 held).
+extern int32_t ThreadTableLock;
+extern int32_t ConsoleOutputLock;
+extern int32_t RootBestLock;
+
+// ---- Node search ----
+
+// The in-search input handler of the game control (HandleInputDuringSearch),
+// called by the main thread's node search when input is pending; null until
+// the game control installs it, and the input then waits for the game loop.
+extern void (*InputDuringSearchHandler)(int ply);

@@ -1,4 +1,309 @@
 #include "search/transposition.h"
 
-// The table itself is not built yet; with no table there is nothing to erase.
-void EraseTranspositionScores() {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "control/output.h"
+#include "eval/parameters.h"
+#include "search/pawn_hash.h"
+#include "search/root_moves.h"
+#include "search/search_globals.h"
+#include "search/spin_lock.h"
+
+namespace {
+
+constexpr int kMateBound = 32468;
+constexpr int kDefaultPawnHashEntries = 32768;
+
+inline uint64_t PositionKey(const SearchBlock* tree, int wtm) {
+  return wtm ? tree->position.hash_key : ~tree->position.hash_key;
+}
+
+inline TranspositionBucket& BucketOf(uint64_t key) {
+  return TranspositionTable[static_cast<uint32_t>(key) & TranspositionIndexMask];
+}
+
+// The always-replace slot of a key: the first key bit above the bucket index.
+inline int ReplaceSlotOf(uint64_t key) { return 1 + static_cast<int>((key >> TranspositionSizeLog2) & 1); }
+
+inline uint64_t WithAge(uint64_t word, int age) {
+  return (word & ~(uint64_t{7} << 61)) | (static_cast<uint64_t>(age & 7) << 61);
+}
+
+inline uint64_t WithMove(uint64_t word, int move) {
+  return (word & ~(uint64_t{0x1fffff} << 32)) | (static_cast<uint64_t>(move & 0x1fffff) << 32);
+}
+
+inline void WriteSlot(TranspositionSlot& slot, uint64_t word, uint64_t key) {
+  SharedStore(slot.word, word);
+  SharedStore(slot.key, key);
+}
+
+// Undoes the ply adjustment of a stored mate score.
+inline int ValueAtPly(int stored, int ply) {
+  if (stored > kMateBound) return stored - ply + 1;
+  if (stored < -kMateBound) return stored + ply - 1;
+  return stored;
+}
+
+// The cut-off tests shared by both slots; 0 when the entry decides nothing.
+inline int BoundResult(uint64_t word, int ply, int* alpha, int beta) {
+  const int value = ValueAtPly(SlotValue(word), ply);
+  switch (SlotBound(word)) {
+    case EXACT:
+      *alpha = value;
+      return SlotDraft(word) == kTablebaseDraft ? 5 : 3;
+    case UPPER:
+      return value <= *alpha ? 2 : 0;
+    case LOWER:
+      return value >= beta ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+inline bool NullMoveUseless(uint64_t word, int depth, int beta) {
+  const int bound = SlotBound(word);
+  return (bound == UPPER || bound == EXACT) && SlotDraft(word) >= depth - NullMoveReduction - 1 &&
+         SlotValue(word) < beta;
+}
+
+// atoi-style: optional blanks and sign, then leading digits; held in 32 bits.
+int64_t ReadSizeArgument(const char* text) {
+  while (*text == ' ' || *text == '\t') text++;
+  bool negative = false;
+  if (*text == '-' || *text == '+') negative = *text++ == '-';
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; text++) {
+    value = value * 10 + (*text - '0');
+    if (value > 2147483648ll) value = 2147483648ll;
+  }
+  if (negative) value = -value;
+  if (value > 2147483647ll) value = 2147483647ll;
+  return value;
+}
+
+int64_t ReadSizeWithSuffix(const char* text) {
+  int64_t size = ReadSizeArgument(text);
+  if (strchr(text, 'K') || strchr(text, 'k')) size *= 1024;
+  if (strchr(text, 'M') || strchr(text, 'm')) size *= 1048576;
+  return size;
+}
+
+void WipeTranspositionSlots() {
+  for (uint32_t b = 0; b < TranspositionBucketCount; b++)
+    for (TranspositionSlot& slot : TranspositionTable[b].slots) slot = {kWipedSlotWord, 0};
+}
+
+void ReportHashSize() {
+  const uint64_t bytes = TranspositionTable ? uint64_t{TranspositionBucketCount} * sizeof(TranspositionBucket) : 0;
+  PrintMasked(128, "hash table memory = %s bytes.\n", FormatSizeWithSuffix(bytes, 1));
+}
+
+void ReportPawnHashSize() {
+  const uint64_t bytes = PawnHashTable ? uint64_t{PawnHashEntryCount} * sizeof(PawnHashEntry) : 0;
+  PrintMasked(128, "pawn hash table memory = %s bytes.\n", FormatSizeWithSuffix(bytes, 1));
+}
+
+}  // namespace
+
+int HashTableSizeLog2(uint64_t bytes, uint64_t entry_size) {
+  if (sizeof(size_t) < 8 && bytes > 0xffffffffull) bytes = 0xffffffffull;
+  const int max_log2 = sizeof(size_t) < 8 ? 26 : 30;
+  const uint64_t entries = bytes / entry_size;
+  int log2 = 0;
+  while (log2 < max_log2 && (uint64_t{2} << log2) <= entries) log2++;
+  return log2;
+}
+
+int ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int* alpha, int beta) {
+  tree->hash_move[ply] = 0;
+  if (!TranspositionTable) return 0;
+  const uint64_t key = PositionKey(tree, wtm);
+  TranspositionBucket& bucket = BucketOf(key);
+  const int age = SharedLoad(HashGeneration);
+  int result = 0;
+
+  TranspositionSlot& first = bucket.slots[0];
+  if (SharedLoad(first.key) == key) {
+    uint64_t word = SharedLoad(first.word);
+    if (SlotAge(word) != age) SharedStore(first.word, word = WithAge(word, age));
+    tree->hash_move[ply] = SlotMove(word);
+    if (NullMoveUseless(word, depth, beta)) result = 4;
+    if (SlotDraft(word) >= depth) {
+      const int decided = BoundResult(word, ply, alpha, beta);
+      if (decided) return decided;
+    }
+  }
+
+  TranspositionSlot& other = bucket.slots[ReplaceSlotOf(key)];
+  if (SharedLoad(other.key) != key) return result;
+  uint64_t word = SharedLoad(other.word);
+  if (SlotAge(word) != age) SharedStore(other.word, word = WithAge(word, age));
+  if (tree->hash_move[ply] == 0) tree->hash_move[ply] = SlotMove(word);
+  if (NullMoveUseless(word, depth, beta)) result = 4;
+  if (SlotDraft(word) < depth) return result;
+  const int decided = BoundResult(word, ply, alpha, beta);
+  return decided ? decided : result;
+}
+
+void StoreTranspositionSlot(SearchBlock* tree, int ply, int depth, int wtm, int type, int value) {
+  if (!TranspositionTable) return;
+  if (value > kMateBound)
+    value += ply - 1;
+  else if (value < -kMateBound)
+    value -= ply - 1;
+  // The value field holds -65536..65535; a negative draft would read back as
+  // an enormous one and cut off everywhere.
+  if (value > 65535) value = 65535;
+  if (value < -65536) value = -65536;
+  if (depth < 0) depth = 0;
+  int move = 0;
+  if (type == EXACT) {
+    if (tree->pv[ply].length >= ply) move = tree->pv[ply].moves[ply];
+  } else if (type == LOWER) {
+    move = tree->current_move[ply];
+  }
+  const int age = SharedLoad(HashGeneration);
+  const uint64_t word = PackSlotWord(age, type, move, depth, value);
+  const uint64_t key = PositionKey(tree, wtm);
+  TranspositionBucket& bucket = BucketOf(key);
+  TranspositionSlot& first = bucket.slots[0];
+
+  const uint64_t old_word = SharedLoad(first.word);
+  if (SlotAge(old_word) == age && SlotDraft(old_word) > depth) {
+    WriteSlot(bucket.slots[ReplaceSlotOf(key)], word, key);
+    return;
+  }
+  const uint64_t old_key = SharedLoad(first.key);
+  if (old_key != key) WriteSlot(bucket.slots[ReplaceSlotOf(old_key)], old_word, old_key);
+  WriteSlot(first, word, key);
+}
+
+void WipeHashTables() {
+  HashGeneration = 0;
+  if (!TranspositionTable) return;
+  WipeTranspositionSlots();
+  if (PawnHashTable) ClearPawnHashTable();
+}
+
+void EraseTranspositionScores() {
+  if (!TranspositionTable) return;
+  constexpr uint64_t kScoreBits = 0x1ffffull | (uint64_t{3} << 59);
+  for (uint32_t b = 0; b < TranspositionBucketCount; b++)
+    for (TranspositionSlot& slot : TranspositionTable[b].slots) slot.word = (slot.word & ~kScoreBits) | 65536;
+}
+
+void InstallPrincipalVariation(SearchBlock* tree, int wtm) {
+  int length = tree->pv[0].length;
+  // Moves are made at plies 1..length; the records hold plies up to kMaxPly.
+  if (length > kMaxPly - 1) length = kMaxPly - 1;
+  int side = wtm;
+  int ply = 1;
+  for (; ply <= length; ply++) {
+    tree->pv[ply] = tree->pv[ply - 1];
+    const MoveCode move = tree->pv[ply].moves[ply];
+    if (!IsLegalAtScratchPly(tree, ply, side, move)) {
+      PrintMasked(4095, "ERROR, not installing bogus pv info at ply=%d\n", ply);
+      PrintMasked(4095, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move), MovePiece(move));
+      PrintMasked(4095, "pathlen=%d\n", tree->pv[ply].length);
+      break;
+    }
+    if (TranspositionTable) {
+      const uint64_t key = PositionKey(tree, side);
+      TranspositionBucket& bucket = BucketOf(key);
+      TranspositionSlot& first = bucket.slots[0];
+      TranspositionSlot& other = bucket.slots[ReplaceSlotOf(key)];
+      if (SharedLoad(first.key) == key && SlotAge(SharedLoad(first.word)) != 0)
+        SharedStore(first.word, WithMove(SharedLoad(first.word), move));
+      else if (SharedLoad(other.key) == key)
+        SharedStore(other.word, WithMove(SharedLoad(other.word), move));
+      else
+        WriteSlot(other, PackSlotWord(HashGeneration, 0, move, 0, 0), key);
+    }
+    PlayMove(tree, ply, move, side);
+    side = !side;
+  }
+  for (ply--; ply >= 1; ply--) {
+    side = !side;
+    TakeBackMove(tree, ply, tree->pv[ply].moves[ply], side);
+  }
+}
+
+int ResizeTranspositionTable(uint64_t bytes) {
+  const int log2 = HashTableSizeLog2(bytes, sizeof(TranspositionBucket));
+  const uint32_t count = uint32_t{1} << log2;
+  auto* table = static_cast<TranspositionBucket*>(HashTableAllocator(size_t{count} * sizeof(TranspositionBucket)));
+  if (!table) return 0;
+  free(TranspositionTable);
+  TranspositionTable = table;
+  TranspositionBucketCount = count;
+  TranspositionSizeLog2 = log2;
+  TranspositionIndexMask = count - 1;
+  WipeTranspositionSlots();
+  return 1;
+}
+
+void AllocateHashTablesAtStartup() {
+  bool failed = false;
+  if (!TranspositionTable)
+    failed |= !ResizeTranspositionTable((uint64_t{1} << TranspositionSizeLog2) * sizeof(TranspositionBucket));
+  if (!PawnHashTable) failed |= !ResizePawnHashTable(uint64_t{kDefaultPawnHashEntries} * sizeof(PawnHashEntry));
+  if (failed) {
+    PrintMasked(128, "malloc() failed, not enough memory.\n");
+    free(TranspositionTable);
+    TranspositionTable = nullptr;
+    TranspositionBucketCount = 0;
+    TranspositionSizeLog2 = 0;
+    TranspositionIndexMask = 0;
+    AllocatePawnHashTable(0);
+  }
+  WipeHashTables();
+}
+
+CommandResult HashCommand(SearchBlock*) {
+  if (EngineIsBusy()) return kRefusedBusy;
+  if (CommandWordCount < 2) {
+    ReportHashSize();
+    return kHandled;
+  }
+  const int64_t size = ReadSizeWithSuffix(CommandWords[1]);
+  if (size < 49152) {
+    printf("ERROR.  Minimum hash table size is 48K bytes.\n");
+    fflush(stdout);
+    return kHandled;
+  }
+  if (!ResizeTranspositionTable(static_cast<uint64_t>(size))) {
+    // The old table stays in use; the report shows what is kept.
+    printf("malloc() failed, not enough memory.\n");
+    ReportHashSize();
+    return kHandled;
+  }
+  EraseTranspositionScores();
+  ReportHashSize();
+  return kHandled;
+}
+
+CommandResult HashpCommand(SearchBlock*) {
+  if (EngineIsBusy()) return kRefusedBusy;
+  if (CommandWordCount < 2) {
+    ReportPawnHashSize();
+    return kHandled;
+  }
+  const int64_t size = ReadSizeWithSuffix(CommandWords[1]);
+  if (size < 16384) {
+    printf("ERROR.  Minimum pawn hash table size is 16K bytes.\n");
+    fflush(stdout);
+    return kHandled;
+  }
+  if (!ResizePawnHashTable(static_cast<uint64_t>(size))) {
+    printf("malloc() failed, not enough memory.\n");
+    ReportPawnHashSize();
+    return kHandled;
+  }
+  ReportPawnHashSize();
+  return kHandled;
+}

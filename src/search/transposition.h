@@ -65,6 +65,11 @@ void AllocateHashTablesAtStartup();
 // freed: returns 0 and keeps the old table when the memory cannot be had.
 int ResizeTranspositionTable(uint64_t bytes);
 
+// Base-2 logarithm of the largest power-of-two entry count not above
+// bytes / entry_size, computed in 64 bits and capped at 2^30 entries (2^26 in a
+// 32-bit build, where a table must stay below 4 GiB).
+int HashTableSizeLog2(uint64_t bytes, uint64_t entry_size);
+
 // Command handlers for `hash` and `hashp`.
 CommandResult HashCommand(SearchBlock* tree);
 CommandResult HashpCommand(SearchBlock* tree);

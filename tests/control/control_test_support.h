@@ -85,7 +85,13 @@ inline EngineRun RunEngine(const std::string& script) {
   FILE* f = fdopen(fd, "w");
   fputs(script.c_str(), f);
   fclose(f);
-  const std::string command = std::string(VORLAN_ENGINE) + " < " + path + " 2>&1";
+  // The numbered log and game files of the run go to a directory of its own.
+  static const std::string log_dir = [] {
+    char dir[] = "/tmp/vorlan_logs_XXXXXX";
+    return std::string(mkdtemp(dir) ? dir : "/tmp");
+  }();
+  const std::string command =
+      "VORLAN_LOG_PATH=" + log_dir + " " + std::string(VORLAN_ENGINE) + " < " + path + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   EngineRun run{"", -1};
   char buffer[4096];

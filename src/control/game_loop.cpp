@@ -1,0 +1,288 @@
+#include "control/game_loop.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/consistency.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "control/engine_move.h"
+#include "control/game_files.h"
+#include "control/game_state.h"
+#include "control/input.h"
+#include "control/interpreter.h"
+#include "control/output.h"
+#include "control/program_exit.h"
+#include "control/startup.h"
+#include "search/iterate.h"
+#include "search/move_picker.h"
+#include "search/node_search.h"
+#include "search/root_moves.h"
+#include "search/search_globals.h"
+#include "search/time_control.h"
+#include "search/transposition.h"
+
+namespace {
+
+constexpr MoveCode kMoveFields = 0x1fffff;
+
+const char* SideName(int side) { return side ? "White" : "Black"; }
+
+// A ponder search ends only when input stops it; where input is never
+// polled (piped console input, batch mode) it would never end.
+bool InputCanStopASearch() {
+  if (BatchMode) return false;
+  return XboardMode || IcsMode || isatty(fileno(ConsoleInput));
+}
+
+void RefreshDisplayCopy() { DisplayBoardCopy = block0->position; }
+
+void ReportIllegalPonderMove(int which, MoveCode move) {
+  PrintMasked(4095, "ERROR.  ponder_move is illegal (%d).\n", which);
+  PrintMasked(4095, "ERROR.  PV pathl=%d\n", SavedPrincipalVariation.length);
+  PrintMasked(4095, "ERROR.  move=%d  %x\n", move, move);
+}
+
+// A predicted move must be legal, not only plausible: pondering on a move
+// that leaves the king in check would search a position that cannot arise.
+bool PonderMoveIsSound(MoveCode move) {
+  return IsMovePseudoLegal(block0, 0, wtm, move) && IsLegalAtScratchPly(block0, 0, wtm, move);
+}
+
+// Step C: the move to ponder on, or 0 when the engine should not ponder.
+MoveCode ChoosePonderMove() {
+  snprintf(HintText, sizeof(HintText), "none");
+  if (ponder_move && !PonderMoveIsSound(ponder_move)) {
+    ReportIllegalPonderMove(1, ponder_move);
+    ponder_move = 0;
+  }
+  if (!ponder_move) {
+    int alpha = -999999;
+    ProbeTranspositionTable(block0, 0, 0, wtm, &alpha, 999999);
+    ponder_move = block0->hash_move[0];
+    if (ponder_move && !PonderMoveIsSound(ponder_move)) {
+      ReportIllegalPonderMove(2, ponder_move);
+      ponder_move = 0;
+    }
+  }
+  if (!ponder_move) {
+    AllotSearchTime(2);
+    if (SearchTargetTime < 20) return 0;
+    PuzzlingFlag = 1;
+    block0->ply_state[1] = block0->ply_state[0];
+    PrintMasked(128, "              puzzling over a move to ponder.\n");
+    SavedPrincipalVariation.length = 0;
+    SavedPrincipalVariation.depth = 0;
+    memset(block0->killers, 0, sizeof(block0->killers));
+    RunIterativeDeepening(wtm, 2, 0);
+    memset(block0->killers, 0, sizeof(block0->killers));
+    PuzzlingFlag = 0;
+    const VariationPath& found = block0->pv[0];
+    if (found.length < 1 || found.moves[1] == 0) return 0;
+    ponder_move = found.moves[1];
+    VariationPath rest = found;
+    for (int i = 1; i < found.length; i++) rest.moves[i] = found.moves[i + 1];
+    rest.length = static_cast<uint8_t>(found.length - 1);
+    rest.depth = 0;
+    SavedPrincipalVariation = rest;
+    if (!PonderMoveIsSound(ponder_move)) {
+      PrintMasked(4095, "ERROR.  ponder_move is illegal (3).\n");
+      PrintMasked(4095, "ERROR.  PV pathl=%d\n", SavedPrincipalVariation.length);
+      ponder_move = 0;
+      return 0;
+    }
+  }
+  return ponder_move;
+}
+
+// Step D: ponders on ponder_move; returns SearchInterruptOutcome.
+int Ponder() {
+  const int side = wtm;
+  char text[32];
+  snprintf(text, sizeof(text), "%s", MoveToShortAlgebraic(block0, ponder_move, 0, side));
+  PrintMasked(128, "%s(%d): %s [pondering]\n", SideName(side), MoveNumber, text);
+  snprintf(HintText, sizeof(HintText), "%s", text);
+  if (PostMode) {
+    printf("Hint: %s\n", text);
+    fflush(stdout);
+  }
+  MoveCode moves[512];
+  block0->ply_state[kScratchPly] = block0->ply_state[0];
+  MoveCode* end = GenCaptureMoves(block0, kScratchPly, side, moves);
+  end = GenQuietMoves(block0, kScratchPly, side, end);
+  PonderReplyCount = 0;
+  for (MoveCode* m = moves; m < end && PonderReplyCount < 256; m++)
+    PonderReplyList[PonderReplyCount++] = IsLegalAtScratchPly(block0, 0, side, *m) ? *m : 0;
+
+  PlayMove(block0, 0, ponder_move, side);
+  const MoveCode saved_last = LastMovePlayed;
+  LastMovePlayed = ponder_move;
+  if (KibitzLevel) snprintf(KibitzText, sizeof(KibitzText), "n/a");
+  ThinkingFlag = 0;
+  PonderingFlag = 1;
+  const int saved_move_number = MoveNumber;
+  if (!side) MoveNumber++;
+  PonderSearchValue = RunIterativeDeepening(1 - side, 1, 0);
+  MoveNumber = saved_move_number;
+  LastMovePlayed = saved_last;
+  ThinkingFlag = 0;
+  PonderingFlag = 0;
+  TakeBackMove(block0, 0, ponder_move, side);
+  return SearchInterruptOutcome;
+}
+
+// Step E: one line into CommandLineBuffer; the end of standard input ends
+// the program.
+void ReadLine() {
+  if (!IcsMode && !XboardMode) {
+    printf("%s(%d): ", SideName(wtm), MoveNumber);
+    fflush(stdout);
+  }
+  CommandLineBuffer[0] = 0;
+  const bool from_console = InputStream == ConsoleInput;
+  // A terminal's end of input is not repeated by the next read, so an end
+  // already met during a search is honoured here without reading again.
+  const bool ended = from_console && ConsoleInputEnded && !RawInputBuffer[0];
+  const int got = ended ? -1 : TakeInputLine(1, CommandLineBuffer);
+  if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(wtm), MoveNumber, CommandLineBuffer);
+  if (got < 0 && from_console) {
+    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "end");
+    DispatchCommandLine(block0);
+    StopThreadsAndExit(0);
+  }
+}
+
+enum class CycleEnd { kOpponentMove, kThinkNow };
+
+// Steps B, C, D, E and F: until the opponent's move arrives (in *move) or a
+// command asks the engine to think now.
+CycleEnd RunCycle(MoveCode* move) {
+  for (;;) {
+    if (PendingPingId) {
+      PrintMasked(4095, "pong %d\n", PendingPingId);
+      PendingPingId = 0;
+    }
+    RefreshDisplayCopy();
+    const bool may_ponder = GameLoopState != 2 && !(MoveNumber == 1 && wtm) && PonderEnabled && !ForceMode &&
+                            !GameOverFlag && InputCanStopASearch() && !InputIsPending();
+    if (may_ponder && ChoosePonderMove()) {
+      const int outcome = Ponder();
+      if (outcome == 1) {
+        GameLoopState = 1;
+        *move = ponder_move;
+        return CycleEnd::kOpponentMove;
+      }
+      GameLoopState = outcome == 2 ? 3 : 2;
+    }
+    if (GameLoopState != 3) ReadLine();
+
+    MoveArrivalTime = WallClockCentiseconds();
+    CommandResult result = DispatchCommandLine(block0);
+    if (result == kNotACommand) {
+      CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
+      const MoveCode parsed = CommandWordCount ? ParseMoveText(block0, CommandWords[0], 0, wtm, 0, 0) : 0;
+      if (parsed) {
+        SavedPrincipalVariation.moves[1] = 0;
+        *move = parsed;
+        return CycleEnd::kOpponentMove;
+      }
+      result = kHandled;
+    }
+    SearchInterruptOutcome = 0;
+    if (result == kAbandonSearch) {
+      GameLoopState = 0;
+    } else if (result == kThinkNow) {
+      block0->ply_state[1] = block0->ply_state[0];
+      GameLoopState = 0;
+      return CycleEnd::kThinkNow;
+    } else if (GameLoopState != 2) {
+      GameLoopState = 0;
+    }
+  }
+}
+
+// Step G1-G4: the opponent's move is recorded, played, tested for draws by
+// rule and charged to the opponent's clock.
+void PlayOpponentMove(MoveCode move, int current_value) {
+  WriteGameHistoryRecord(CurrentHistoryRecordIndex(), MoveToShortAlgebraic(block0, move, 0, wtm));
+  PlayMoveAtRoot(block0, move, wtm);
+  MovePlayedInGame = 1;
+  LastMovePlayed = move;
+  const char* on = AnsiReverseText();
+  const char* off = AnsiNormalText();
+  const int rule = DrawByRuleAtPly(block0, 0, 1 - wtm);
+  if (rule == 1) {
+    PrintMasked(128, "%sI claim a draw by 3-fold repetition.%s\n", on, off);
+    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Drawn by 3-fold repetition}\n");
+  } else if (rule == 2) {
+    PrintMasked(128, "%sI claim a draw by the 50 move rule.%s\n", on, off);
+    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Drawn by 50-move rule}\n");
+  }
+  if (rule) DrawScoreBySide[wtm] = current_value;
+  if (MaterialDrawStatus(block0, LastSearchValue) == 2) {
+    PrintMasked(128, "%sI claim a draw due to insufficient material.%s\n", on, off);
+    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Insufficient material}\n");
+  }
+  wtm = !wtm;
+  if (wtm) MoveNumber++;
+  OpponentTimeUsed = static_cast<int>(MoveArrivalTime - OpponentThinkStart);
+  if (!ForceMode) {
+    PrintMasked(1, "              time used: %s\n", FormatClockPadded(static_cast<unsigned>(OpponentTimeUsed)));
+    ChargeClockForMove(OpponentTimeUsed, 1);
+  }
+}
+
+}  // namespace
+
+void RunGameLoop() {
+  for (;;) {
+    if (NewGameRequested) BeginNewGame(0);
+    OpponentThinkStart = WallClockCentiseconds();
+    SearchInterruptOutcome = 0;
+    RefreshDisplayCopy();
+    if (XboardMode && !FeaturesSent) {
+      FeaturesSent = 1;
+      PrintMasked(128, "feature done=1\n");
+    }
+    GameLoopState = 0;
+    MoveCode move = 0;
+    const CycleEnd end = RunCycle(&move);
+    if (end == CycleEnd::kOpponentMove) {
+      const int current = GameLoopState == 1   ? CompletedIterationValue
+                          : GameLoopState == 2 ? PonderSearchValue
+                                               : LastSearchValue;
+      PlayOpponentMove(move, current);
+    }
+    CheckPositionConsistency(block0, 0, move, "Main(1)");
+    if (ForceMode) continue;
+
+    EngineColor = wtm;
+    int value;
+    if (end == CycleEnd::kOpponentMove && GameLoopState == 2 && (move & kMoveFields) == (ponder_move & kMoveFields)) {
+      // The finished ponder search stands as this move's search; the engine
+      // used none of its own time for it.
+      if (!LastMoveFromBook) PredictedMoveCount++;
+      ponder_move = 0;
+      ThinkingFlag = 1;
+      value = PonderSearchValue;
+      SearchStartTime = SearchEndTime = WallClockCentiseconds();
+    } else if (end == CycleEnd::kOpponentMove && GameLoopState == 1) {
+      ponder_move = 0;
+      ThinkingFlag = 1;
+      value = CompletedIterationValue;
+    } else {
+      ThinkingFlag = 1;
+      ponder_move = 0;
+      snprintf(KibitzText, sizeof(KibitzText), "n/a");
+      SavedPrincipalVariation.length = 0;
+      SavedPrincipalVariation.depth = 0;
+      RefreshDisplayCopy();
+      value = RunIterativeDeepening(wtm, 1, 0);
+    }
+    CompleteEngineMove(value);
+  }
+}

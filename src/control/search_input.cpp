@@ -1,0 +1,136 @@
+#include "control/search_input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/notation.h"
+#include "control/game_state.h"
+#include "control/input.h"
+#include "control/interpreter.h"
+#include "control/output.h"
+#include "search/search_globals.h"
+#include "search/spin_lock.h"
+#include "search/time_control.h"
+
+namespace {
+
+void Abandon() { SharedStore(AbandonSearchFlag, 1); }
+
+constexpr MoveCode kMoveFields = 0x1fffff;
+
+void StatusRequest() {
+  const uint32_t elapsed = WallClockCentiseconds() - SearchStartTime;
+  const unsigned long long nodes = block0->nodes_searched;
+  if (XboardMode) {
+    int left = 0;
+    for (int i = 0; i < RootMoveCount; i++)
+      if (!(RootMoveTable[i].status & 0x80)) left++;
+    printf("stat01: %u %llu %d %d %d\n", elapsed, nodes, CurrentIteration, left, RootMoveCount);
+  } else {
+    printf("time:%s ", FormatClockPadded(elapsed));
+    printf("nodes:%llu\n", nodes);
+  }
+  fflush(stdout);
+}
+
+// false: the handling of input ends for this poll.
+bool HandleOneLine() {
+  CommandLineBuffer[0] = 0;
+  if (TakeInputLine(0, CommandLineBuffer) != 1) {
+    // Standard input has ended: stop at once, so that the game loop meets the
+    // end of the input and ends the program.
+    if (ConsoleInputEnded) Abandon();
+    return false;
+  }
+  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
+  if (CommandWordCount == 0) {
+    PrintMasked(128, "ok.\n");
+    return false;
+  }
+  const bool status = strcmp(CommandWords[0], ".") == 0;
+  if (!status) {
+    if (wtm)
+      PrintMasked(128, "White(%d): %s\n", MoveNumber, CommandLineBuffer);
+    else
+      PrintMasked(128, "Black(%d): %s\n", MoveNumber - 1, CommandLineBuffer);
+  }
+  if (status) {
+    StatusRequest();
+    return !XboardMode;
+  }
+  if (strcmp(CommandWords[0], "mn") == 0) {
+    if (CommandWordCount == 2) {
+      MoveNumber = atoi(CommandWords[1]);
+      PrintMasked(128, "move number set to %d\n", MoveNumber);
+    }
+    return true;
+  }
+  if (strcmp(CommandWords[0], "?") == 0) {
+    if (ThinkingFlag) {
+      SharedStore(StopForTimeCount, SharedLoad(StopForTimeCount) + 1);
+      Abandon();
+    }
+    return true;
+  }
+  const int saved_move_number = MoveNumber;
+  if (!AnalyzeMode && !wtm) MoveNumber--;
+  const CommandResult result = DispatchCommandLine(block0);
+  MoveNumber = saved_move_number;
+  const bool pondering = PonderingFlag || AnalyzeMode;
+  if (((result == kRefusedBusy || result == kAbandonSearch) && pondering) ||
+      (result == kAbandonSearch && ThinkingFlag)) {
+    Abandon();
+    SearchInterruptOutcome = 2;
+    return false;
+  }
+  if (result == kRefusedBusy) {
+    PrintMasked(128, "command not legal now.\n");
+    return true;
+  }
+  if (result == kHandled) return true;
+  if ((result == kNotACommand || result == kThinkNow) && AnalyzeMode) {
+    Abandon();
+    SearchInterruptOutcome = 2;
+    return false;
+  }
+  if (result != kNotACommand) return true;
+  if (!PonderingFlag) {
+    PrintMasked(4095, "unrecognized/illegal command: %s\n", CommandWords[0]);
+    return true;
+  }
+  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
+  const MoveCode move = ParseMoveText(block0, CommandWords[0], 0, RootSideToMove ^ 1, 1, 1);
+  if (!move) {
+    if (!strcmp(CommandWords[0], "go") || !strcmp(CommandWords[0], "move") || !strcmp(CommandWords[0], "SP")) {
+      Abandon();
+      return false;
+    }
+    PrintMasked(4095, "Illegal move: %s\n", CommandWords[0]);
+    return true;
+  }
+  if ((move & kMoveFields) == (ponder_move & kMoveFields)) {
+    PredictedMoveCount++;
+    SearchInterruptOutcome = 1;
+    PonderingFlag = 0;
+    ThinkingFlag = 1;
+    MoveArrivalTime = SearchStartTime = WallClockCentiseconds();
+    PrintMasked(128, "predicted move made.\n");
+    return true;
+  }
+  SearchInterruptOutcome = 2;
+  Abandon();
+  return false;
+}
+
+}  // namespace
+
+void HandleInputDuringSearch(int) {
+  if (PuzzlingFlag) {
+    Abandon();
+    return;
+  }
+  while (HandleOneLine()) {
+  }
+  if (LogFile) fflush(LogFile);
+}

@@ -1,0 +1,6 @@
+#include "egtb/egtb.h"
+
+int EgtbEnabled = 0;
+int EgtbMaxPieces = 0;
+
+int ProbeEgtbScore(SearchBlock*, int, int, int*) { return 0; }

@@ -1,0 +1,304 @@
+#include "search/node_search.h"
+
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "control/input.h"
+#include "egtb/egtb.h"
+#include "eval/parameters.h"
+#include "search/move_picker.h"
+#include "search/quiescence.h"
+#include "search/repetition.h"
+#include "search/search_globals.h"
+#include "search/stop_flags.h"
+#include "search/time_control.h"
+#include "search/transposition.h"
+#include "search/variation.h"
+
+namespace {
+
+constexpr int kMateBound = 32468;
+constexpr int kFutilityAlphaLimit = 32267;
+
+inline bool KingAttacked(const SearchBlock* tree, int side) {
+  return IsSquareAttackedBy(tree, tree->position.king_square[side], 1 - side);
+}
+
+// A reduction needs a quiet move that is no free passed-pawn push.
+inline bool MoveMayBeReduced(const SearchBlock* tree, int wtm, MoveCode move) {
+  if (MoveIsTactical(move)) return false;
+  if (MovePiece(move) == kPawn &&
+      !(PassedPawnMask[wtm][MoveTo(move)] & tree->position.bitboards[1 - wtm][kPawn]))
+    return false;
+  return true;
+}
+
+// Main thread only: input and clock, every TimeCheckInterval nodes. Returns
+// true when the time is up (the search is then abandoned).
+inline bool PollInputAndClock(SearchBlock* tree, int ply) {
+  if (--TimeCheckCountdown >= 1) return false;
+  TimeCheckCountdown = TimeCheckInterval;
+  if (InputDuringSearchHandler && InputIsPending()) InputDuringSearchHandler(ply);
+  if (!SearchTimeIsUp(tree, 0)) return false;
+  RaiseTimeStop();
+  return true;
+}
+
+// A fail high at ply with move: killer, table entry, statistics.
+inline void RecordFailHigh(SearchBlock* tree, int ply, int wtm, int depth, MoveCode move, int value,
+                           bool first) {
+  RecordKillerMove(tree, ply, move);
+  StoreTranspositionSlot(tree, ply, depth, wtm, LOWER, value);
+  tree->FailHighCount++;
+  if (first) tree->FailHighFirstCount++;
+}
+
+// The child of the move just made at ply, at childDepth (quiescence below 1).
+inline int SearchChild(SearchBlock* tree, int alpha, int beta, int wtm, int childDepth, int ply) {
+  if (childDepth < 1) return -CaptureSearchWithChecks(tree, -beta, -alpha, 1 - wtm, ply + 1);
+  return -SearchNodeAlphaBeta(tree, -beta, -alpha, 1 - wtm, childDepth, ply + 1, 1);
+}
+
+}  // namespace
+
+void RecordKillerMove(SearchBlock* tree, int ply, int move) {
+  if (MoveIsTactical(move)) return;
+  KillerPair& pair = tree->killers[ply];
+  if (pair.move1 == move) return;
+  pair.move2 = pair.move1;
+  pair.move1 = move;
+}
+
+int DrawByRuleAtPly(SearchBlock* tree, int ply, int wtm) {
+  if (tree->ply_state[ply].fifty_moves > 99) return 2;
+  const uint64_t key = tree->position.hash_key;
+  int seen = 0;
+  for (int i = 0; i < tree->rep_index[wtm]; i++)
+    if (tree->rep_list[wtm][i] == key) seen++;
+  return seen == 2 ? 1 : 0;
+}
+
+int PositionRepeatsOrFifty(SearchBlock* tree, int /*ply*/, int wtm) {
+  if (tree->ply_state[2].fifty_moves > 99) return 1;
+  const uint64_t key = tree->position.hash_key;
+  for (int i = 0; i < tree->rep_index[wtm]; i++)
+    if (tree->rep_list[wtm][i] == key) return 1;
+  return 0;
+}
+
+int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
+  if (KingAttacked(tree, 1 - wtm)) {
+    tree->in_check[ply + 1] = 1;
+    tree->CheckExtensionCount++;
+    return CheckExtension;
+  }
+  tree->in_check[ply + 1] = 0;
+  if (tree->picked_phase[ply] != kPhaseRemainingMoves) return 0;
+  tree->ReduceCandidateCount++;
+  if (depth - LmrReduction > LmrMinDistanceToFrontier && !tree->in_check[ply] &&
+      MoveMayBeReduced(tree, wtm, tree->current_move[ply])) {
+    tree->ReductionCount++;
+    return -LmrReduction;
+  }
+  return 0;
+}
+
+int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int doNull) {
+  tree->nodes_searched++;
+  if (tree->thread_id == 0 && PollInputAndClock(tree, ply)) return 0;
+  if (ply >= kMaxPly) return beta;
+
+  if (IsDrawByRule(tree, ply, wtm)) {
+    const int value = DrawScoreBySide[wtm];
+    if (value < beta) EndVariationAtParent(tree, ply, kVariationSearched);
+    return value;
+  }
+
+  switch (ProbeTranspositionTable(tree, ply, depth, wtm, &alpha, beta)) {
+    case 1:
+      return beta;
+    case 2:
+      return alpha;
+    case 3:
+      if (alpha < beta) EndVariationAtParent(tree, ply, kVariationHashHit);
+      return alpha;
+    case 5:
+      if (alpha < beta) EndVariationAtParent(tree, ply, kVariationTablebase);
+      return alpha;
+    case 4:
+      doNull = 0;
+      break;
+    default:
+      break;
+  }
+
+  const PlyState& state = tree->ply_state[ply];
+  if (ply <= CurrentIteration && tree->position.TotalAllPieces <= EgtbSearchPieceLimit &&
+      state.castle[0] <= 0 && state.castle[1] <= 0 && (MoveIsTactical(tree->current_move[ply - 1]) || ply < 3)) {
+    tree->EgtbProbeCount++;
+    int score;
+    if (ProbeEgtbScore(tree, ply, wtm, &score)) {
+      tree->EgtbHitCount++;
+      if (score > kMateBound) {
+        score += 1 - ply;
+      } else if (score < -kMateBound) {
+        score += ply;
+      } else if (score == DrawScoreBySide[wtm]) {
+        // A drawn ending is still better for the side with more material.
+        const int material = wtm ? tree->position.material_evaluation : -tree->position.material_evaluation;
+        if (material > 0) score += 1;
+        if (material < 0) score -= 1;
+      }
+      if (score < beta) EndVariationAtParent(tree, ply, kVariationTablebase);
+      tree->pv[ply].length = 0;
+      StoreTranspositionSlot(tree, ply, kTablebaseDraft, wtm, EXACT, score);
+      return score;
+    }
+  }
+
+  const int in_check = tree->in_check[ply];
+  tree->in_check[ply + 1] = 0;
+  tree->last[ply] = tree->last[ply - 1];
+
+  // Null move: let the opponent move twice; if that still fails high the
+  // node is not worth a full search.
+  const int pieces = tree->position.counts[wtm][0];
+  if (doNull && alpha == beta - 1 && !in_check && pieces != 0 && (pieces > 9 || depth < 7)) {
+    tree->current_move[ply] = 0;
+    tree->picked_phase[ply] = 0;
+    PlyState& next = tree->ply_state[ply + 1];
+    next = tree->ply_state[ply];
+    next.fifty_moves = 0;
+    const uint64_t saved_key = tree->position.hash_key;
+    if (next.enpassant_target) {
+      tree->position.hash_key ^= EnPassantKeys[next.enpassant_target];
+      next.enpassant_target = 0;
+    }
+    int v;
+    if (depth - NullMoveReduction < 2)
+      v = -CaptureSearchWithChecks(tree, -beta, -beta + 1, 1 - wtm, ply + 1);
+    else
+      v = -SearchNodeAlphaBeta(tree, -beta, -beta + 1, 1 - wtm, depth - NullMoveReduction - 1, ply + 1, 0);
+    tree->position.hash_key = saved_key;
+    if (SearchIsAbandoned(tree)) return 0;
+    if (v >= beta) {
+      StoreTranspositionSlot(tree, ply, depth, wtm, LOWER, v);
+      return v;
+    }
+  }
+
+  // Internal iterative deepening on principal-variation nodes without a
+  // hash move: a shallower search of the same node supplies one.
+  tree->next_status[ply].phase = kPhaseHashMove;
+  const bool root_window = (ply & 1) ? (alpha == RootWindowLow && beta == RootWindowHigh)
+                                     : (alpha == -RootWindowHigh && beta == -RootWindowLow);
+  if (!tree->hash_move[ply] && doNull && depth > 2 && root_window) {
+    tree->current_move[ply] = 0;
+    int v = SearchNodeAlphaBeta(tree, alpha, beta, wtm, depth - 2, ply, 1);
+    if (SearchIsAbandoned(tree)) return 0;
+    if (v <= alpha) {
+      v = SearchNodeAlphaBeta(tree, -32768, beta, wtm, depth - 2, ply, 1);
+      if (SearchIsAbandoned(tree)) return 0;
+    }
+    if (v < beta) {
+      if (tree->pv[ply - 1].length >= ply) tree->hash_move[ply] = tree->pv[ply - 1].moves[ply];
+    } else {
+      tree->hash_move[ply] = tree->current_move[ply];
+    }
+    tree->last[ply] = tree->last[ply - 1];
+    tree->next_status[ply].phase = kPhaseHashMove;
+  }
+
+  const int original_alpha = alpha;
+  int searched = 0;
+  for (;;) {
+    const int phase = in_check ? PickNextEvasionByPhase(tree, ply, wtm) : PickNextMoveByPhase(tree, ply, wtm);
+    if (!phase) break;
+    tree->picked_phase[ply] = static_cast<uint8_t>(phase);
+    const MoveCode move = tree->current_move[ply];
+    PlayMove(tree, ply, move, wtm);
+    // Out of check the evasion generator is trusted except for the rare
+    // illegal move it lets through; those are rejected here as well.
+    if (KingAttacked(tree, wtm)) {
+      tree->nodes_searched++;
+      TakeBackMove(tree, ply, move, wtm);
+      continue;
+    }
+
+    int ext;
+    const bool gives_check = KingAttacked(tree, 1 - wtm);
+    if (gives_check) {
+      tree->in_check[ply + 1] = 1;
+      tree->CheckExtensionCount++;
+      ext = CheckExtension;
+    } else {
+      tree->in_check[ply + 1] = 0;
+      ext = 0;
+      if (phase == kPhaseRemainingMoves) {
+        tree->ReduceCandidateCount++;
+        if (depth - LmrReduction > LmrMinDistanceToFrontier && !in_check && MoveMayBeReduced(tree, wtm, move)) {
+          tree->ReductionCount++;
+          ext = -LmrReduction;
+        }
+      }
+    }
+
+    int adjust = ext - 1;
+    bool to_quiescence = false;
+    if (searched > 0 && ext <= 0 && !in_check && !gives_check && (alpha > 0 ? alpha : -alpha) <= kFutilityAlphaLimit &&
+        depth <= 4) {
+      const int material = wtm ? tree->position.material_evaluation : -tree->position.material_evaluation;
+      if (depth == 2 && alpha >= material + FutilityMargin) {
+        to_quiescence = true;
+      } else if (depth == 3 && alpha >= material + ExtendedFutilityMargin) {
+        to_quiescence = true;
+      } else if (depth == 4 && alpha >= material + RazoringMargin) {
+        adjust -= 1;
+      }
+    }
+    const int child_depth = to_quiescence ? 0 : depth + adjust;
+    const int c = searched == 0 ? beta : alpha + 1;
+    int v = SearchChild(tree, alpha, c, wtm, child_depth, ply);
+    if (v > alpha && ext < 0 && !to_quiescence && !SearchIsAbandoned(tree))
+      v = SearchChild(tree, alpha, c, wtm, depth - 1, ply);
+    if (SearchIsAbandoned(tree)) {
+      TakeBackMove(tree, ply, move, wtm);
+      return 0;
+    }
+
+    if (v > alpha) {
+      if (v < beta && searched > 0) {
+        // Reductions and razoring are undone, extensions kept.
+        v = SearchChild(tree, alpha, beta, wtm, depth + (adjust > -1 ? adjust : -1), ply);
+        if (SearchIsAbandoned(tree)) {
+          TakeBackMove(tree, ply, move, wtm);
+          return 0;
+        }
+      }
+      if (v >= beta) {
+        TakeBackMove(tree, ply, move, wtm);
+        RecordFailHigh(tree, ply, wtm, depth, move, v, searched == 0);
+        return v;
+      }
+      if (v > alpha) alpha = v;
+    }
+    searched++;
+    TakeBackMove(tree, ply, move, wtm);
+    // The hand-off of the remaining moves to idle threads joins here when the
+    // worker threads exist; with the main thread alone there is never a split.
+  }
+
+  if (searched == 0) {
+    const int value = in_check ? ply - 32768 : DrawScoreBySide[wtm];
+    if (alpha <= value && value < beta) EndVariationAtParent(tree, ply, kVariationSearched);
+    return value;
+  }
+
+  if (alpha == original_alpha) {
+    StoreTranspositionSlot(tree, ply, depth, wtm, UPPER, alpha);
+  } else {
+    BackUpVariation(tree, ply);
+    if (tree->pv[ply].length >= ply) RecordKillerMove(tree, ply, tree->pv[ply].moves[ply]);
+    StoreTranspositionSlot(tree, ply, depth, wtm, EXACT, alpha);
+  }
+  return alpha;
+}

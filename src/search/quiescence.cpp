@@ -1,0 +1,211 @@
+#include "search/quiescence.h"
+
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "eval/evaluate.h"
+#include "search/move_picker.h"
+#include "search/repetition.h"
+#include "search/search_globals.h"
+#include "search/stop_flags.h"
+#include "search/variation.h"
+
+namespace {
+
+constexpr int kKingCaptured = -1;
+
+// Generates the captures at ply into its list and keeps those worth
+// searching, sorted best first: winning or even ones by the exchange, and any
+// capture of the opponent's last piece. withChecks selects the first ply's
+// sort values. Returns the count kept, or kKingCaptured when a capture takes
+// the king (the move that led here was illegal).
+int BuildCaptureList(SearchBlock* tree, int ply, int wtm, bool withChecks) {
+  MoveCode* const start = tree->last[ply - 1];
+  MoveCode* const end = GenCaptureMoves(tree, ply, wtm, start);
+  const int count = static_cast<int>(end - start);
+  for (int i = 0; i < count; i++)
+    if (MoveCaptured(start[i]) == kKing) return kKingCaptured;
+  const int enemy_pieces = tree->position.counts[1 - wtm][0];
+  int32_t* values = tree->sort_value;
+  int kept = 0;
+  for (int i = 0; i < count; i++) {
+    const MoveCode move = start[i];
+    const int victim_type = MoveCaptured(move);
+    const int victim = ExchangeValues[victim_type];
+    const int attacker = ExchangeValues[MovePiece(move)];
+    int32_t value;
+    if (attacker < victim || PieceUnits[victim_type] == enemy_pieces) {
+      value = withChecks ? victim : victim * 128 - attacker;
+    } else {
+      const int exchange = StaticExchangeScore(tree, MoveFrom(move), MoveTo(move), wtm);
+      if (exchange < 0) continue;
+      value = withChecks ? exchange : victim * 128 - attacker;
+    }
+    start[kept] = move;
+    values[kept] = value;
+    kept++;
+  }
+  // Bubble sort: neighbours swap only for a strictly greater later value.
+  for (int top = kept - 1; top > 0; top--) {
+    bool swapped = false;
+    for (int i = 0; i < top; i++) {
+      if (values[i + 1] > values[i]) {
+        const int32_t v = values[i];
+        values[i] = values[i + 1];
+        values[i + 1] = v;
+        const MoveCode m = start[i];
+        start[i] = start[i + 1];
+        start[i + 1] = m;
+        swapped = true;
+      }
+    }
+    if (!swapped) break;
+  }
+  tree->last[ply] = start + kept;
+  return kept;
+}
+
+inline void CountNode(SearchBlock* tree) {
+  tree->nodes_searched++;
+  if (tree->thread_id == 0) TimeCheckCountdown--;
+}
+
+// Stand pat at ply: the variation of ply is emptied when the evaluation lies
+// inside the window.
+inline void EmptyOwnVariation(SearchBlock* tree, int ply) {
+  VariationPath& own = tree->pv[ply];
+  own.length = static_cast<uint8_t>(ply - 1);
+  own.source = kVariationSearched;
+  own.depth = static_cast<uint8_t>(CurrentIteration);
+}
+
+// The draw rule of the first quiescence ply and of the check replies.
+inline bool ScoreDrawByRule(SearchBlock* tree, int beta, int wtm, int ply, int* value) {
+  if (!IsDrawByRule(tree, ply, wtm)) return false;
+  *value = DrawScoreBySide[wtm];
+  if (*value < beta) EndVariationAtParent(tree, ply, kVariationSearched);
+  return true;
+}
+
+inline bool OwnKingAttacked(const SearchBlock* tree, int wtm) {
+  return IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
+}
+
+}  // namespace
+
+int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
+  if (ply > 63) return beta;
+  CountNode(tree);
+  tree->last[ply] = tree->last[ply - 1];
+  const int stand_pat = EvaluatePosition(tree, ply, wtm, alpha, beta);
+  int best = alpha;
+  if (stand_pat > alpha) {
+    if (stand_pat >= beta) return stand_pat;
+    best = stand_pat;
+    EmptyOwnVariation(tree, ply);
+  }
+  const int kept = BuildCaptureList(tree, ply, wtm, false);
+  if (kept == kKingCaptured) return beta;
+  for (MoveCode* m = tree->last[ply - 1]; m < tree->last[ply]; m++) {
+    const MoveCode move = *m;
+    tree->current_move[ply] = move;
+    PlayMove(tree, ply, move, wtm);
+    const int v = -CaptureSearch(tree, -beta, -best, 1 - wtm, ply + 1);
+    TakeBackMove(tree, ply, move, wtm);
+    if (v > best) {
+      best = v;
+      if (v >= beta) return v;
+    }
+    if (RecordIsStopped(tree)) return 0;
+  }
+  if (best != alpha) BackUpVariation(tree, ply);
+  return kept > 0 ? best : stand_pat;
+}
+
+int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
+  if (ply >= 64) return beta;
+  tree->nodes_searched++;
+  int value;
+  if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
+  if (tree->thread_id == 0) TimeCheckCountdown--;
+  tree->last[ply] = tree->last[ply - 1];
+  const int stand_pat = EvaluatePosition(tree, ply, wtm, alpha, beta);
+  int best = alpha;
+  if (stand_pat > alpha) {
+    if (stand_pat >= beta) return stand_pat;
+    best = stand_pat;
+    EmptyOwnVariation(tree, ply);
+  }
+  if (BuildCaptureList(tree, ply, wtm, true) == kKingCaptured) return beta;
+
+  // Captures first, then the checks that do not lose the moving piece; a move
+  // that leaves the opponent in check is answered by every evasion.
+  for (int stage = 0; stage < 2; stage++) {
+    MoveCode* const start = tree->last[ply - 1];
+    if (stage == 1) tree->last[ply] = GenCheckingMoves(tree, ply, wtm, start);
+    for (MoveCode* m = start; m < tree->last[ply]; m++) {
+      const MoveCode move = *m;
+      tree->current_move[ply] = move;
+      if (stage == 1 && StaticExchangeScore(tree, MoveFrom(move), MoveTo(move), wtm) < 0) continue;
+      PlayMove(tree, ply, move, wtm);
+      if (OwnKingAttacked(tree, wtm)) {
+        TakeBackMove(tree, ply, move, wtm);
+        continue;
+      }
+      int v;
+      if (OwnKingAttacked(tree, 1 - wtm)) {
+        tree->QuiescenceCheckCount++;
+        v = -CaptureSearchInCheck(tree, -beta, -best, 1 - wtm, ply + 1);
+      } else {
+        v = -CaptureSearch(tree, -beta, -best, 1 - wtm, ply + 1);
+      }
+      TakeBackMove(tree, ply, move, wtm);
+      if (v > best) {
+        best = v;
+        if (v >= beta) return v;
+      }
+      if (RecordIsStopped(tree)) return 0;
+    }
+  }
+  if (best != alpha) BackUpVariation(tree, ply);
+  return best;
+}
+
+int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
+  if (ply > 63) return beta;
+  tree->nodes_searched++;
+  int value;
+  if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
+  tree->last[ply] = tree->last[ply - 1];
+  tree->next_status[ply].phase = kPhaseHashMove;
+  tree->hash_move[ply] = 0;
+  int best = alpha;
+  int searched = 0;
+  int phase;
+  while ((phase = PickNextEvasionByPhase(tree, ply, wtm)) != 0) {
+    tree->picked_phase[ply] = static_cast<uint8_t>(phase);
+    const MoveCode move = tree->current_move[ply];
+    PlayMove(tree, ply, move, wtm);
+    // The evasion generator lets a few illegal moves through (an en-passant
+    // capture that uncovers the king); they must not hide a mate.
+    if (OwnKingAttacked(tree, wtm)) {
+      TakeBackMove(tree, ply, move, wtm);
+      continue;
+    }
+    searched++;
+    const int v = -CaptureSearch(tree, -beta, -best, 1 - wtm, ply + 1);
+    TakeBackMove(tree, ply, move, wtm);
+    if (v > best) {
+      best = v;
+      if (v >= beta) return v;
+    }
+    if (RecordIsStopped(tree)) return 0;
+  }
+  if (searched) {
+    if (best != alpha) BackUpVariation(tree, ply);
+    return best;
+  }
+  value = OwnKingAttacked(tree, wtm) ? ply - 32768 : DrawScoreBySide[wtm];
+  if (alpha <= value && value < beta) EndVariationAtParent(tree, ply, kVariationSearched);
+  return value;
+}

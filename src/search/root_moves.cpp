@@ -1,0 +1,321 @@
+#include "search/root_moves.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "book/book.h"
+#include "control/game_state.h"
+#include "control/output.h"
+#include "egtb/egtb.h"
+#include "search/quiescence.h"
+#include "search/search_output.h"
+#include "search/spin_lock.h"
+#include "search/time_control.h"
+
+namespace {
+
+constexpr int kDroppedScore = -4000000;
+constexpr int kDropAtOrBelow = -3000000;
+constexpr int kStoredLineBonus = 2000000;
+
+// Same move as far as the stored line can tell: piece, squares, capture and
+// promotion (bits 0-20).
+bool SameMoveFields(MoveCode a, MoveCode b) { return (a & 0x1fffff) == (b & 0x1fffff); }
+
+bool TablebasesJudgeRoot(const SearchBlock* tree) {
+  return EgtbMaxPieces != 0 && tree->position.TotalAllPieces <= EgtbMaxPieces && tree->ply_state[1].castle[0] == 0 &&
+         tree->ply_state[1].castle[1] == 0;
+}
+
+bool NodesPastNoise(const SearchBlock* tree) { return static_cast<int64_t>(tree->nodes_searched) > NoiseLevel; }
+
+// Bounded copy that always terminates the target.
+void CopyText(char* to, size_t size, const char* from) {
+  snprintf(to, size, "%s", from);
+}
+
+}  // namespace
+
+void PrepareRootMoves(int wtm) {
+  SearchBlock* tree = block0;
+  RootTablebaseDraw = 0;
+  int mate_bound = 0;
+  int s = 0;
+  if (TablebasesJudgeRoot(tree) && ProbeEgtbScore(tree, 1, wtm, &s)) {
+    const int material = tree->position.material_evaluation;
+    if (SwindleMode && s == DrawScoreBySide[wtm] && (wtm ? material > 0 : material < 0)) RootTablebaseDraw = 1;
+    if (s > 32468) mate_bound = -s - 1;
+  }
+
+  EasyMoveFlag = 0;
+  MoveCode* start = tree->move_list;
+  tree->last[0] = start;
+  MoveCode* end = GenCaptureMoves(tree, 1, wtm, start);
+  end = GenQuietMoves(tree, 1, wtm, end);
+  tree->last[1] = end;
+  int count = static_cast<int>(end - start);
+  // The sort values hold 256 scores; a legal position has far fewer moves.
+  if (count > kMaxRootMoves) count = kMaxRootMoves;
+  // The quiescence search orders its own moves in tree->sort_value.
+  int score[kMaxRootMoves];
+  const VariationPath& saved = SavedPrincipalVariation;
+  const MoveCode saved_first = saved.length >= 1 ? saved.moves[1] : 0;
+
+  for (int i = 0; i < count; i++) {
+    const MoveCode move = start[i];
+    if (MoveCaptured(move) == kKing) {
+      score[i] = kDroppedScore;
+      continue;
+    }
+    PlayMove(tree, 1, move, wtm);
+    if (IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm)) {
+      score[i] = kDroppedScore;
+    } else {
+      tree->current_move[1] = move;
+      int t = 0;
+      bool judged = false;
+      if (TablebasesJudgeRoot(tree) && ProbeEgtbScore(tree, 2, 1 - wtm, &t)) {
+        const int other_draw = DrawScoreBySide[1 - wtm];
+        if (RootTablebaseDraw && t != other_draw) {
+          score[i] = kDroppedScore;
+          judged = true;
+        } else if (mate_bound && ((mate_bound < other_draw && mate_bound < t) ||
+                                  (mate_bound > other_draw && mate_bound > t))) {
+          score[i] = kDroppedScore;
+          judged = true;
+        }
+      }
+      if (!judged) {
+        score[i] = -CaptureSearch(tree, -32768, 32768, 1 - wtm, 2);
+        if (saved_first && SameMoveFields(move, saved_first)) score[i] += kStoredLineBonus;
+        if (MovePromotion(move) && MovePromotion(move) != kQueen) score[i] -= 50;
+      }
+    }
+    TakeBackMove(tree, 1, move, wtm);
+  }
+
+  // Stable exchange sort, best first.
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int i = 0; i + 1 < count; i++) {
+      if (score[i] < score[i + 1]) {
+        const int s2 = score[i];
+        score[i] = score[i + 1];
+        score[i + 1] = s2;
+        const MoveCode m = start[i];
+        start[i] = start[i + 1];
+        start[i + 1] = m;
+        swapped = true;
+      }
+    }
+  }
+  const int generated = count;
+  while (count > 0 && score[count - 1] <= kDropAtOrBelow) count--;
+  if (count > 0 && score[0] > 1000000) score[0] -= kStoredLineBonus;
+
+  // With one pseudo-legal move there is no second score; the difference test
+  // then counts as passed, as it does when the others were all dropped.
+  if (count > 0) {
+    const int second = generated > 1 ? score[1] : kDroppedScore;
+    if (score[0] > second + 200) {
+      const MoveCode first = start[0];
+      const MoveCode last = LastMovePlayed;
+      const int last_piece = MovePromotion(last) ? MovePromotion(last) : MovePiece(last);
+      const bool recapture = last && MoveIsCapture(first) && MoveTo(first) == MoveTo(last) &&
+                             MoveCaptured(first) == last_piece;
+      if (recapture || score[0] < 100) EasyMoveFlag = 1;
+    }
+  }
+
+  if (DisplayOptions & 512) {
+    PrintMasked(512, "%d moves at root\n", count);
+    PrintMasked(512, "        move   score\n");
+    for (int i = 0; i < count; i++) {
+      PrintMasked(512, "%12s", MoveToShortAlgebraic(tree, start[i], 1, wtm));
+      PrintMasked(512, "%8d\n", score[i]);
+    }
+  }
+
+  RootTablebaseUnconfirmed = 0;
+  if (mate_bound) {
+    RootTablebaseUnconfirmed = 1;
+    for (int i = 0; i < count; i++) {
+      PlayMove(tree, 1, start[i], wtm);
+      int t = 0;
+      const bool known = TablebasesJudgeRoot(tree) && ProbeEgtbScore(tree, 2, 1 - wtm, &t) &&
+                         t != DrawScoreBySide[1 - wtm];
+      TakeBackMove(tree, 1, start[i], wtm);
+      if (known) {
+        RootTablebaseUnconfirmed = 0;
+        break;
+      }
+    }
+  }
+
+  for (int i = 0; i < count; i++) {
+    RootMoveTable[i].nodes = 0;
+    RootMoveTable[i].move = start[i];
+    RootMoveTable[i].status = kRootLate;
+  }
+  if (count > 0) RootMoveTable[0].status = 0;
+  RootMoveCount = count;
+}
+
+int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
+  SharedStore(StopForTimeCount, SharedLoad(StopForTimeCount) + SearchTimeIsUp(tree, 1));
+  if (SharedLoad(StopForTimeCount)) return 0;
+  if (!AnnotatingFlag && !PonderingFlag && !BookMoveSearchFlag && RootMoveCount == 1 && CurrentIteration > 4) {
+    SharedStore(AbandonSearchFlag, 1);
+    return 0;
+  }
+  int searched = 0;
+  for (int i = 0; i < RootMoveCount; i++)
+    if (RootMoveTable[i].status & kRootSearched) searched++;
+  if (searched == 1 && (RootMoveTable[0].status & kRootSearched) && IterationValue == RootWindowLow &&
+      !(RootMoveTable[0].status & kRootFailHighBits))
+    return 0;
+
+  for (int i = 0; i < RootMoveCount; i++) {
+    RootMoveEntry& entry = RootMoveTable[i];
+    if (entry.status & kRootSearched) continue;
+    if (RootMoveRestriction && RootMoveRestriction != entry.move) {
+      entry.status |= kRootSearched;
+      continue;
+    }
+    tree->current_move[1] = entry.move;
+    entry.status |= kRootSearched;
+    tree->root_move_index = i;
+
+    if (NodesPastNoise(tree) && (DisplayOptions & 32)) {
+      SpinLockAcquire(&ConsoleOutputLock);
+      snprintf(rootTree->root_move_count_text, sizeof(rootTree->root_move_count_text), "%d/%d", i + 1,
+               RootMoveCount);
+      LastReportTime = WallClockCentiseconds();
+      const uint32_t shown = LastReportTime - DisplayStartTime;
+      printf(PonderingFlag ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", CurrentIteration,
+             FormatClockPadded(shown), rootTree->root_move_count_text);
+      if ((DisplayOptions & 32) && (DisplayOptions & 64)) {
+        printf("%d. ", MoveNumber);
+        if (wtm != 1) printf("... ");
+      }
+      CopyText(rootTree->root_move_text, sizeof(rootTree->root_move_text),
+               MoveToShortAlgebraic(tree, entry.move, 1, wtm));
+      // One thread: block 0 is the only record in use.
+      const uint64_t nodes = block0->nodes_searched;
+      const uint64_t span = shown < 2 ? 1 : shown;
+      MeasuredNodesPerSecond = static_cast<int>(nodes * 100 / span);
+      char padded[16];
+      snprintf(padded, sizeof(padded), "%-8s", rootTree->root_move_text);
+      printf("%s", padded);
+      printf("(%snps)             \r", FormatCountKM(static_cast<unsigned>(MeasuredNodesPerSecond)));
+      fflush(stdout);
+      SpinLockRelease(&ConsoleOutputLock);
+    }
+    return (entry.status & kRootLate) ? 8 : 1;
+  }
+  return 0;
+}
+
+void AcceptNewRootBest(SearchBlock* tree, int value, int beta) {
+  NoiseReachedLatch = NoiseReachedLatch || NodesPastNoise(tree) ? 1 : 0;
+  if (SharedLoad(AbandonSearchFlag)) return;
+  BestMoveChangeIteration = CurrentIteration;
+  const MoveCode move = tree->current_move[1];
+  for (int i = 1; i < RootMoveCount; i++) {
+    if (RootMoveTable[i].move != move) continue;
+    const RootMoveEntry best = RootMoveTable[i];
+    memmove(&RootMoveTable[1], &RootMoveTable[0], static_cast<size_t>(i) * sizeof(RootMoveEntry));
+    RootMoveTable[0] = best;
+    EasyMoveFlag = 0;
+    break;
+  }
+  LastReportTime = WallClockCentiseconds();
+  VariationPath& line = tree->pv[1];
+  if (value < beta) {
+    // The line is printed from the root, so the move made at ply 1 is taken
+    // back around the print. Without a move (nothing searched) there is none.
+    if (line.length >= 1 && move) {
+      if (line.moves[1] != move) {
+        line.moves[1] = move;
+        line.length = 1;
+        line.source = 0;
+      }
+      TakeBackMove(tree, 1, move, RootSideToMove);
+      PrintVariationLine(tree, 6, RootSideToMove, LastReportTime - DisplayStartTime, value, &line);
+      PlayMove(tree, 1, move, RootSideToMove);
+    } else {
+      PrintVariationLine(tree, 6, RootSideToMove, LastReportTime - DisplayStartTime, value, &line);
+    }
+  } else if (line.length < 1 || line.moves[1] != move) {
+    line.moves[1] = move;
+    line.length = 1;
+    line.source = 0;
+    line.depth = static_cast<uint8_t>(CurrentIteration);
+  }
+  tree->pv[0] = line;
+  block0->pv[0] = line;
+}
+
+int RootSplitAllowed() {
+  int i = 0;
+  while (i < RootMoveCount && (RootMoveTable[i].status & kRootSearched)) i++;
+  if (i < RootMoveCount && (RootMoveTable[i].status & kRootBigSubtree)) return 0;
+  if (IterationValue >= CompletedIterationValue - 33 || i > RootMoveCount / 3) return 1;
+  return 0;
+}
+
+int IsLegalAtScratchPly(SearchBlock* tree, int ply, int wtm, MoveCode move) {
+  if (!move) return 0;
+  tree->ply_state[kScratchPly] = tree->ply_state[ply];
+  MoveCode moves[256];
+  MoveCode* end = GenCaptureMoves(tree, kScratchPly, wtm, moves);
+  end = GenQuietMoves(tree, kScratchPly, wtm, end);
+  for (MoveCode* m = moves; m < end; m++) {
+    if (*m != move) continue;
+    if (MoveCaptured(*m) == kKing) return 0;
+    PlayMove(tree, kScratchPly, *m, wtm);
+    const int legal = !IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
+    TakeBackMove(tree, kScratchPly, *m, wtm);
+    return legal;
+  }
+  return 0;
+}
+
+void ReorderRootMovesAfterIteration() {
+  const int n = RootMoveCount;
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int i = 1; i + 1 < n; i++) {
+      if (RootMoveTable[i].nodes < RootMoveTable[i + 1].nodes) {
+        const RootMoveEntry e = RootMoveTable[i];
+        RootMoveTable[i] = RootMoveTable[i + 1];
+        RootMoveTable[i + 1] = e;
+        swapped = true;
+      }
+    }
+  }
+  for (int i = 0; i < n; i++) RootMoveTable[i].status &= kRootLate;
+  if (n > 0 && RootMoveTable[0].nodes > 1000) {
+    const uint64_t third = RootMoveTable[0].nodes / 3;
+    for (int i = 0; i < n && i < 16; i++)
+      if (i == 0 || RootMoveTable[i].nodes > third) RootMoveTable[i].status |= kRootBigSubtree;
+    for (int i = n / 4 + 1; i < n; i++) RootMoveTable[i].status |= kRootLate;
+  }
+  if (DisplayOptions & 256) {
+    uint64_t total = 0;
+    PrintMasked(128, "       move       nodes      hi/low   reduce\n");
+    for (int i = 0; i < n; i++) {
+      const RootMoveEntry& e = RootMoveTable[i];
+      PrintMasked(128, " %10s  %10llu       %d   %d     %d\n", MoveToShortAlgebraic(block0, e.move, 1, RootSideToMove),
+                  static_cast<unsigned long long>(e.nodes), (e.status & kRootFailHighBits) ? 1 : 0,
+                  (e.status & kRootFailLowBits) ? 1 : 0, (e.status & kRootLate) ? 1 : 0);
+      total += e.nodes;
+    }
+    PrintMasked(256, "      total  %10llu\n", static_cast<unsigned long long>(total));
+  }
+  for (int i = 0; i < n; i++) RootMoveTable[i].nodes = 0;
+}

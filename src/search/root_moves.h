@@ -1,0 +1,29 @@
+// The root move list: building and ordering it before a search, handing the
+// moves out one at a time, recording a new best move and re-ordering after
+// each iteration.
+#pragma once
+
+#include "board/board.h"
+#include "search/search_globals.h"
+
+// Builds RootMoveTable for the position at ply 1 of block 0.
+void PrepareRootMoves(int wtm);
+
+// Next root move into tree's current move of ply 1: 0 none (end the pass),
+// 1 a normal move, 8 a late move the caller may reduce. rootTree receives the
+// root text buffers of the status line.
+int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm);
+
+// Tree's current move of ply 1 becomes the best root move with value (a fail
+// high when value >= beta).
+void AcceptNewRootBest(SearchBlock* tree, int value, int beta);
+
+// 1 when the remaining root moves may be shared with idle threads.
+int RootSplitAllowed();
+
+// 1 when move is legal for wtm in the position at ply of tree (0 for move 0).
+int IsLegalAtScratchPly(SearchBlock* tree, int ply, int wtm, MoveCode move);
+
+// End of an iteration: sorts the moves after the best by subtree size and
+// resets their flags.
+void ReorderRootMovesAfterIteration();

@@ -1,0 +1,28 @@
+#include "search/search_command.h"
+
+#include <cstdio>
+
+#include "board/notation.h"
+#include "control/game_state.h"
+#include "search/search_globals.h"
+
+CommandResult SearchMoveCommand(SearchBlock* tree) {
+  if (EngineIsBusy()) return kRefusedBusy;
+  if (CommandWordCount < 2) {
+    printf("usage:  search <move>\n");
+    return kHandled;
+  }
+  // The parser may cut marks off its text, so each side gets a fresh copy.
+  char text[kWordSize];
+  snprintf(text, sizeof(text), "%s", CommandWords[1]);
+  MoveCode move = ParseMoveText(tree, text, 0, wtm, 1, 0);
+  if (!move) {
+    snprintf(text, sizeof(text), "%s", CommandWords[1]);
+    move = ParseMoveText(tree, text, 0, 1 - wtm, 1, 0);
+  }
+  if (move)
+    RootMoveRestriction = move;
+  else
+    printf("illegal move.\n");
+  return kHandled;
+}

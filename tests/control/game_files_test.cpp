@@ -1,0 +1,100 @@
+// Numbering of the log and game-history files, and the repetition record of
+// the engine's own move.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "board/board.h"
+#include "board/notation.h"
+#include "control/control_test_support.h"
+#include "control/engine_move.h"
+#include "control/game_files.h"
+#include "control/game_state.h"
+#include "engine_process.h"
+#include "search/search_globals.h"
+#include "test_support.h"
+
+namespace {
+
+class LogNumbering : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    snprintf(saved_, sizeof(saved_), "%s", LogDirectory);
+    dir_ = MakeTempDirectory();
+    snprintf(LogDirectory, sizeof(LogDirectory), "%s", dir_.c_str());
+    NextLogNumber = 0;
+  }
+  void TearDown() override {
+    snprintf(LogDirectory, sizeof(LogDirectory), "%s", saved_);
+    NextLogNumber = 0;
+  }
+  void MakeLog(int n, size_t bytes) {
+    char path[256];
+    snprintf(path, sizeof(path), "%s/log.%03d", dir_.c_str(), n);
+    FILE* f = fopen(path, "w");
+    fputs(std::string(bytes, 'x').c_str(), f);
+    fclose(f);
+  }
+  std::string dir_;
+  char saved_[kDirectorySize];
+};
+
+TEST_F(LogNumbering, ReusesAShortLastLogAndCountsOnAfterwards) {
+  struct Case {
+    size_t last_size;
+    int expected;
+  };
+  for (const Case c : {Case{1299, 4}, Case{1300, 5}}) {
+    SetUp();
+    for (int n = 1; n <= 3; n++) MakeLog(n, 5000);
+    MakeLog(4, c.last_size);
+    EXPECT_EQ(ChooseLogFileNumber(), c.expected) << c.last_size;
+    EXPECT_EQ(ChooseLogFileNumber(), c.expected + 1) << "then the numbers run on";
+  }
+}
+
+TEST_F(LogNumbering, EmptyDirectoryStartsAtOneAndAChosenNumberWins) {
+  EXPECT_EQ(ChooseLogFileNumber(), 1);
+  NextLogNumber = 42;
+  EXPECT_EQ(ChooseLogFileNumber(), 42);
+  EXPECT_EQ(NextLogNumber, 43);
+}
+
+// The engine's move enters the repetition list once: one key, the position
+// before the move, on the engine's side.
+TEST(EngineMoveRecord, PositionBeforeTheMoveIsRecordedOnce) {
+  EnsureBoardTables();
+  SearchBlock* saved_block = block0;
+  block0 = TestBlock();
+  SetStandardStartPosition(block0);
+  block0->ply_state[0] = PlyState{0, {3, 3}, 0};
+  RebuildDerivedBoardData(block0);
+  const uint64_t before = block0->position.hash_key;
+  const int saved_moves = MovesToTimeControl, saved_clock = EngineClock;
+  wtm = 1;
+  MoveNumber = 1;
+  char text[] = "Nf3";
+  const MoveCode move = ParseMoveText(block0, text, 0, 1, 1, 0);
+  ASSERT_NE(move, 0);
+  block0->pv[0].moves[1] = move;
+  block0->pv[0].length = 1;
+  SearchStartTime = SearchEndTime = 0;
+  StdoutCapture capture;
+  CompleteEngineMove(0);
+  const std::string out = capture.Finish();
+  EXPECT_NE(out.find("White(1): Nf3"), std::string::npos) << out;
+  EXPECT_EQ(block0->rep_index[1], 1);
+  EXPECT_EQ(block0->rep_list[1][0], before);
+  EXPECT_EQ(block0->rep_index[0], 0);
+  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(MoveNumber, 1);
+  wtm = 1;
+  MoveNumber = 1;
+  MovesToTimeControl = saved_moves;
+  EngineClock = saved_clock;
+  MovePlayedInGame = 0;
+  block0 = saved_block;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The start-up road of the engine program: banner, the two argument and
+// start-up file passes, their error texts, and the default personality file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine_process.h"
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+struct StartupRun {
+  std::string output;
+  int status;
+};
+
+StartupRun RunStartup(const std::vector<std::string>& args, const std::string& dir, const std::string& input,
+              std::vector<std::string> env = {}) {
+  env.push_back("VORLAN_LOG_PATH=" + dir);
+  env.push_back("HOME=" + dir);
+  EngineProcess engine(args, env, dir);
+  engine.Send(input);
+  engine.CloseInput();
+  const int status = engine.WaitExit(30);
+  return {engine.Output(), status};
+}
+
+TEST(Startup, PrintsTheBannerFirst) {
+  const StartupRun run = RunStartup({}, MakeTempDirectory(), "quit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.rfind("\nVorlan v22.8 KT (1 cpus)\n\nWhite(1): ", 0), 0u) << run.output;
+}
+
+TEST(Startup, XboardEnvironmentAnnouncesFeaturesFirst) {
+  const StartupRun run = RunStartup({}, MakeTempDirectory(), "quit\n", {"VORLAN_XBOARD=1"});
+  EXPECT_EQ(run.output.rfind("feature done=0\n", 0), 0u) << run.output;
+}
+
+// Arguments with "log" run in both passes, others only after the set-up, and
+// a bare "c" never.
+TEST(Startup, UnknownArgumentsAreReportedOncePerPass) {
+  const StartupRun run = RunStartup({"zzqq", "logzzqq", "c"}, MakeTempDirectory(), "quit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Count(run.output, "ERROR \"zzqq\" is unknown command-line option\n"), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "ERROR \"logzzqq\" is unknown command-line option\n"), 2u);
+  EXPECT_EQ(Count(run.output, "\"c\""), 0u);
+  EXPECT_EQ(run.output.find("not available"), std::string::npos) << "\"c\" must not run";
+}
+
+// The second pass stops at the file's exit; nothing in the file reaches the
+// shell.
+TEST(Startup, StartupFileRunsItsCommandsButNoShellEscape) {
+  const std::string dir = MakeTempDirectory();
+  WriteFile(dir + "/.vorlanrc", "bogusrc\n!touch shell_ran\nponder off\nexit\nafterexit\n");
+  const StartupRun run = RunStartup({}, dir, "quit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Count(run.output, "ERROR \"bogusrc\" is unknown rc-file option\n"), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "pondering disabled.\n"), 1u);
+  EXPECT_EQ(run.output.find("afterexit"), std::string::npos);
+  EXPECT_FALSE(Exists(dir + "/shell_ran"));
+}
+
+TEST(Startup, StartupFileInTheHomeDirectoryWhenNoneIsHere) {
+  const std::string dir = MakeTempDirectory();
+  const std::string home = MakeTempDirectory();
+  WriteFile(home + "/.vorlanrc", "homebogus\n");
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir, "HOME=" + home}, dir);
+  engine.Send("quit\n");
+  ASSERT_EQ(engine.WaitExit(30), 0);
+  // The password entry's home comes first; $HOME serves only when it has none.
+  if (engine.Output().find("homebogus") == std::string::npos) GTEST_SKIP() << "the user has a home of his own";
+  EXPECT_EQ(Count(engine.Output(), "ERROR \"homebogus\" is unknown rc-file option\n"), 1u);
+}
+
+// Only personality lines and comments run; the closing exit ends the file
+// and leaves standard input alone.
+TEST(Startup, DefaultPersonalityFileRunsOnlyPersonalityLines) {
+  const std::string dir = MakeTempDirectory();
+  WriteFile(dir + "/vorlan.cpf",
+            "# Vorlan v22.8 KT personality file\npersonality  23       5\n!touch shell_ran\nponder off\nexit\n");
+  const StartupRun run = RunStartup({}, dir, "sd 2\nponder off\ne4\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("using default personality file \"vorlan.cpf\"\nLoading personality file vorlan.cpf\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(Count(run.output, "personality: command not available yet\n"), 1u);
+  EXPECT_EQ(Count(run.output, "pondering disabled.\n"), 1u) << "only the typed ponder off runs";
+  EXPECT_FALSE(Exists(dir + "/shell_ran"));
+  EXPECT_NE(run.output.find("Black(1): "), std::string::npos) << "typed input was kept";
+}
+
+}  // namespace
