@@ -121,7 +121,11 @@ TEST(SplitLineIntoWords, SeparatorsLimitsAndCuts) {
   EXPECT_EQ(SplitLineIntoWords(" ;= ", words, " ;="), 0);
 
   std::string many;
-  for (int i = 0; i < 600; i++) many += "w" + std::to_string(i) + " ";
+  for (int i = 0; i < 600; i++) {
+    many += 'w';
+    many += std::to_string(i);
+    many += ' ';
+  }
   EXPECT_EQ(SplitLineIntoWords(many.c_str(), words, " "), kMaxWords);
   EXPECT_STREQ(words[511], "w511");
 
