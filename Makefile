@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE ?= cmake
 
-.PHONY: all run test test32 build32 asan clean
+.PHONY: all run test test32 build32 asan tsan clean
 
 all: build/vorlan
 
@@ -37,7 +37,16 @@ asan: build-asan/Makefile
 	$(CMAKE) --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS) -L unit
 
+# ThreadSanitizer over the parallel search tests (searches on 2, 4 and 8
+# threads); the tests run the engine built with the same instrumentation.
+build-tsan/Makefile:
+	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_TSAN=ON
+
+tsan: build-tsan/Makefile
+	$(CMAKE) --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R 'Smp'
+
 clean:
-	rm -rf build build32 build-asan
+	rm -rf build build32 build-asan build-tsan
 
 FORCE:

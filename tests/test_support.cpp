@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -65,3 +67,21 @@ bool SamePosition(const BoardState& a, const BoardState& b) {
          a.king_square[1] == b.king_square[1] && memcmp(a.board, b.board, sizeof(a.board)) == 0 &&
          memcmp(a.counts, b.counts, sizeof(a.counts)) == 0 && a.TotalAllPieces == b.TotalAllPieces;
 }
+
+namespace {
+
+// Every test starts from the default display settings, whatever the test
+// before it in the same process left behind.
+class DisplayDefaults : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    DisplayOptions = 0xcff;
+    XboardMode = 0;
+  }
+};
+
+const bool display_defaults_installed = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new DisplayDefaults);
+  return true;
+}();
+
+}  // namespace

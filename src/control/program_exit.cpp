@@ -6,15 +6,12 @@
 #include "book/book.h"
 #include "control/game_state.h"
 #include "search/search_globals.h"
+#include "search/smp.h"
 #include "search/spin_lock.h"
 
 namespace {
-void StopWorkers() {
-  SharedStore(AbandonSearchFlag, 1);
-  SharedStore(WorkerQuitFlag, 1);
-  // Workers may still be writing to the log; it is closed only after them.
-  while (SharedLoad(RunningWorkerCount) != 0) SpinPause();
-}
+// Workers may still be writing to the log; it is closed only after them.
+void StopWorkers() { StopWorkersForExit(); }
 }  // namespace
 
 void StopThreadsAndExit(int status) {
@@ -24,6 +21,13 @@ void StopThreadsAndExit(int status) {
 }
 
 int EndCommand(SearchBlock*) {
+  // Typed during a search: the search unwinds first (its split owners wait
+  // for their helpers), and the driver then runs this command again.
+  if (SearchNestingDepth > 0) {
+    EndRequestedDuringSearch = 1;
+    SharedStore(AbandonSearchFlag, 1);
+    return 3;
+  }
   SharedStore(AbandonSearchFlag, 1);
   SharedStore(WorkerQuitFlag, 1);
   if (!EngineColor) LastSearchValue = -LastSearchValue;

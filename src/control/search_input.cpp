@@ -9,7 +9,10 @@
 #include "control/input.h"
 #include "control/interpreter.h"
 #include "control/output.h"
+#include "control/program_exit.h"
+#include "control/takeback_commands.h"
 #include "search/search_globals.h"
+#include "search/smp.h"
 #include "search/spin_lock.h"
 #include "search/time_control.h"
 
@@ -19,7 +22,7 @@ void Abandon() { SharedStore(AbandonSearchFlag, 1); }
 
 constexpr MoveCode kMoveFields = 0x1fffff;
 
-void StatusRequest() {
+void StatusRequest(int ply) {
   const uint32_t elapsed = WallClockCentiseconds() - SearchStartTime;
   const unsigned long long nodes = block0->nodes_searched;
   if (XboardMode) {
@@ -30,17 +33,26 @@ void StatusRequest() {
   } else {
     printf("time:%s ", FormatClockPadded(elapsed));
     printf("nodes:%llu\n", nodes);
+    PrintSplitTree(block0, 1, 0, ply);
   }
   fflush(stdout);
 }
 
 // false: the handling of input ends for this poll.
-bool HandleOneLine() {
+bool HandleOneLine(int ply) {
   CommandLineBuffer[0] = 0;
   if (TakeInputLine(0, CommandLineBuffer) != 1) {
-    // Standard input has ended: stop at once, so that the game loop meets the
-    // end of the input and ends the program.
-    if (ConsoleInputEnded) Abandon();
+    if (!ConsoleInputEnded) return false;
+    // A ponder or analysis search would run on for ever with nobody left to
+    // answer: the program ends now. A search for the engine's own move stops
+    // and the move is still sent; the game loop then meets the end (and
+    // first takes an unterminated last line).
+    if ((PonderingFlag || AnalyzeMode) && !RawInputBuffer[0]) {
+      snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "end");
+      DispatchCommandLine(block0);
+      StopThreadsAndExit(0);
+    }
+    Abandon();
     return false;
   }
   CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
@@ -56,14 +68,11 @@ bool HandleOneLine() {
       PrintMasked(128, "Black(%d): %s\n", MoveNumber - 1, CommandLineBuffer);
   }
   if (status) {
-    StatusRequest();
+    StatusRequest(ply);
     return !XboardMode;
   }
   if (strcmp(CommandWords[0], "mn") == 0) {
-    if (CommandWordCount == 2) {
-      MoveNumber = atoi(CommandWords[1]);
-      PrintMasked(128, "move number set to %d\n", MoveNumber);
-    }
+    if (CommandWordCount == 2) SetMoveNumber(atoll(CommandWords[1]));
     return true;
   }
   if (strcmp(CommandWords[0], "?") == 0) {
@@ -125,12 +134,12 @@ bool HandleOneLine() {
 
 }  // namespace
 
-void HandleInputDuringSearch(int) {
+void HandleInputDuringSearch(int ply) {
   if (PuzzlingFlag) {
     Abandon();
     return;
   }
-  while (HandleOneLine()) {
+  while (HandleOneLine(ply)) {
   }
   if (LogFile) fflush(LogFile);
 }

@@ -23,6 +23,7 @@
 #include "control/search_input.h"
 #include "eval/evaluate.h"
 #include "search/search_globals.h"
+#include "search/smp.h"
 #include "search/spin_lock.h"
 #include "search/transposition.h"
 
@@ -195,8 +196,11 @@ void ReapChildProcesses(int) {
 CommandResult NewCommand(SearchBlock*) {
   NewGameRequested = 1;
   if (EngineIsBusy()) return kAbandonSearch;
-  // No worker threads exist yet, so there are none to end.
-  if (MaxThreads) PrintMasked(128, "parallel threads terminated.\n");
+  if (MaxThreads) {
+    PrintMasked(128, "parallel threads terminated.\n");
+    // The new game must not begin while a worker may still touch the tables.
+    EndAllWorkerThreads();
+  }
   BeginNewGame(0);
   return kAbandonSearch;
 }

@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "control/game_state.h"
 #include "control/output.h"
+#include "control/program_exit.h"
 #include "egtb/egtb.h"
 #include "eval/evaluate.h"
 #include "eval/parameters.h"
@@ -18,6 +19,7 @@
 #include "search/root_moves.h"
 #include "search/search_globals.h"
 #include "search/search_output.h"
+#include "search/smp.h"
 #include "search/spin_lock.h"
 #include "search/time_control.h"
 #include "search/transposition.h"
@@ -126,6 +128,9 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
   const int in_check = IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
   tree->in_check[1] = static_cast<uint8_t>(in_check);
   bool first = true;
+  SpinLockAcquire(&ThreadTableLock);
+  SharedStore(ThreadWorkSlot[0], tree);
+  SpinLockRelease(&ThreadTableLock);
 
   for (;;) {
     const int phase = PickNextRootMove(tree, tree, wtm);
@@ -189,8 +194,29 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
     }
     TakeBackMove(tree, 1, move, wtm);
     if (Abandoned()) return 0;
-    // Splitting at the root needs idle helper threads; with the main thread
+    // The remaining root moves go to idle threads; with the main thread
     // alone IdleWorkerCount stays 0 and every root move is searched here.
+    if (SmpSplitAtRoot && SharedLoad(IdleWorkerCount) > 0 && RootSplitAllowed()) {
+      tree->alpha = alpha;
+      tree->beta = beta;
+      tree->value = alpha;
+      tree->side = wtm;
+      tree->depth = depth;
+      tree->ply = 1;
+      if (SplitSearchAmongThreads(tree)) {
+        if (Abandoned()) return 0;
+        const int v = tree->split_value;
+        if (v <= alpha) continue;
+        if (v >= beta) {
+          RecordKillerMove(tree, 1, tree->current_move[1]);
+          tree->FailHighCount++;
+          return v;
+        }
+        if (Stopped()) return 0;
+        alpha = v;
+        break;
+      }
+    }
   }
 
   if (Abandoned() || Stopped()) return 0;
@@ -241,7 +267,7 @@ void PrintStatistics(SearchBlock* tree) {
   snprintf(probes, sizeof(probes), "%s", FormatCountKM(tree->EgtbProbeCount));
   PrintMasked(16, "  EGTBprobes=%s  hits=%s\n", probes, FormatCountKM(tree->EgtbHitCount));
   PrintMasked(16, "              SMP->  splits=%d  aborts=%d  data=%d/%d  ", SplitCount, SplitAbortCount,
-              MaxBlocksInUse, 65536);
+              MaxBlocksInUse, kBlocksPerThread * kMaxSearchThreads);
   PrintMasked(16, "elap=%s\n", FormatClockCompact(SearchElapsedTime));
 }
 
@@ -261,7 +287,9 @@ int WidenBetaAfterFailHigh(int status, int beta) {
   return beta;
 }
 
-int RunIterativeDeepening(int wtm, int timeKind, int rootListReady) {
+namespace {
+
+int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   SearchBlock* tree = block0;
   tree->current_move[0] = 0;
   DrawScoreBySide[wtm] = DrawScore;
@@ -332,8 +360,8 @@ int RunIterativeDeepening(int wtm, int timeKind, int rootListReady) {
     RootWindowHigh = PreviousSearchValue + 40;
   }
   IterationValue = RootWindowLow;
-  // Helper threads are started here once the parallel search exists; with
-  // MaxThreads 1 the main thread searches alone.
+  // With MaxThreads 1 no helper exists and the main thread searches alone.
+  StartWorkerThreads();
   NoiseReachedLatch = 0;
   if (SearchNodeBudget) TimeCheckInterval = SearchNodeBudget;
 
@@ -440,8 +468,26 @@ int RunIterativeDeepening(int wtm, int timeKind, int rootListReady) {
   }
 
 finish:
-  // Helper threads would be ended here in "nice" mode; none run yet.
+  if (SmpNiceMode && !PonderEnabled && SharedLoad(RunningWorkerCount) > 0) {
+    PrintMasked(128, "terminating SMP processes.");
+    EndAllWorkerThreads();
+  }
   RootMoveRestriction = 0;
   SearchEndTime = WallClockCentiseconds();
   return CompletedIterationValue;
+}
+
+}  // namespace
+
+int RunIterativeDeepening(int wtm, int timeKind, int rootListReady) {
+  SearchNestingDepth++;
+  const int value = SearchRootPosition(wtm, timeKind, rootListReady);
+  SearchNestingDepth--;
+  // An end command typed during the search runs once it has unwound and
+  // every helper is back in its idle loop.
+  if (EndRequestedDuringSearch && SearchNestingDepth == 0) {
+    EndRequestedDuringSearch = 0;
+    EndCommand(block0);
+  }
+  return value;
 }

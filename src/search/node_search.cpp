@@ -9,6 +9,7 @@
 #include "search/quiescence.h"
 #include "search/repetition.h"
 #include "search/search_globals.h"
+#include "search/smp.h"
 #include "search/stop_flags.h"
 #include "search/time_control.h"
 #include "search/transposition.h"
@@ -58,6 +59,28 @@ inline int SearchChild(SearchBlock* tree, int alpha, int beta, int wtm, int chil
   return -SearchNodeAlphaBeta(tree, -beta, -alpha, 1 - wtm, childDepth, ply + 1, 1);
 }
 
+// Step j of the move loop: the remaining moves go to idle threads when the
+// node is deep enough. Returns 0 when no split took place (go on picking),
+// else 1 with *value the split's result (or 0 after an abort, *aborted set).
+inline int TrySplit(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int searched, int* value,
+                    bool* aborted) {
+  if (SharedLoad(IdleWorkerCount) <= 0 || searched <= 0 || depth < (ply + depth) * SmpMinimumDepth / 100) return 0;
+  tree->alpha = alpha;
+  tree->beta = beta;
+  tree->value = alpha;
+  tree->side = wtm;
+  tree->depth = depth;
+  tree->ply = ply;
+  if (!SplitSearchAmongThreads(tree)) return 0;
+  if (SearchIsAbandoned(tree)) {
+    *aborted = true;
+    return 1;
+  }
+  if (tree->thread_id == 0 && InputDuringSearchHandler && InputIsPending()) InputDuringSearchHandler(ply);
+  *value = tree->split_value;
+  return 1;
+}
+
 }  // namespace
 
 void RecordKillerMove(SearchBlock* tree, int ply, int move) {
@@ -103,7 +126,8 @@ int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
 }
 
 int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int doNull) {
-  tree->nodes_searched++;
+  // Other threads read the count for the speed display.
+  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
   if (tree->thread_id == 0 && PollInputAndClock(tree, ply)) return 0;
   if (ply >= kMaxPly) return beta;
 
@@ -219,72 +243,84 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     // Out of check the evasion generator is trusted except for the rare
     // illegal move it lets through; those are rejected here as well.
     if (KingAttacked(tree, wtm)) {
-      tree->nodes_searched++;
+      SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
       TakeBackMove(tree, ply, move, wtm);
-      continue;
-    }
-
-    int ext;
-    const bool gives_check = KingAttacked(tree, 1 - wtm);
-    if (gives_check) {
-      tree->in_check[ply + 1] = 1;
-      tree->CheckExtensionCount++;
-      ext = CheckExtension;
     } else {
-      tree->in_check[ply + 1] = 0;
-      ext = 0;
-      if (phase == kPhaseRemainingMoves) {
-        tree->ReduceCandidateCount++;
-        if (depth - LmrReduction > LmrMinDistanceToFrontier && !in_check && MoveMayBeReduced(tree, wtm, move)) {
-          tree->ReductionCount++;
-          ext = -LmrReduction;
+      int ext;
+      const bool gives_check = KingAttacked(tree, 1 - wtm);
+      if (gives_check) {
+        tree->in_check[ply + 1] = 1;
+        tree->CheckExtensionCount++;
+        ext = CheckExtension;
+      } else {
+        tree->in_check[ply + 1] = 0;
+        ext = 0;
+        if (phase == kPhaseRemainingMoves) {
+          tree->ReduceCandidateCount++;
+          if (depth - LmrReduction > LmrMinDistanceToFrontier && !in_check && MoveMayBeReduced(tree, wtm, move)) {
+            tree->ReductionCount++;
+            ext = -LmrReduction;
+          }
         }
       }
-    }
 
-    int adjust = ext - 1;
-    bool to_quiescence = false;
-    if (searched > 0 && ext <= 0 && !in_check && !gives_check && (alpha > 0 ? alpha : -alpha) <= kFutilityAlphaLimit &&
-        depth <= 4) {
-      const int material = wtm ? tree->position.material_evaluation : -tree->position.material_evaluation;
-      if (depth == 2 && alpha >= material + FutilityMargin) {
-        to_quiescence = true;
-      } else if (depth == 3 && alpha >= material + ExtendedFutilityMargin) {
-        to_quiescence = true;
-      } else if (depth == 4 && alpha >= material + RazoringMargin) {
-        adjust -= 1;
-      }
-    }
-    const int child_depth = to_quiescence ? 0 : depth + adjust;
-    const int c = searched == 0 ? beta : alpha + 1;
-    int v = SearchChild(tree, alpha, c, wtm, child_depth, ply);
-    if (v > alpha && ext < 0 && !to_quiescence && !SearchIsAbandoned(tree))
-      v = SearchChild(tree, alpha, c, wtm, depth - 1, ply);
-    if (SearchIsAbandoned(tree)) {
-      TakeBackMove(tree, ply, move, wtm);
-      return 0;
-    }
-
-    if (v > alpha) {
-      if (v < beta && searched > 0) {
-        // Reductions and razoring are undone, extensions kept.
-        v = SearchChild(tree, alpha, beta, wtm, depth + (adjust > -1 ? adjust : -1), ply);
-        if (SearchIsAbandoned(tree)) {
-          TakeBackMove(tree, ply, move, wtm);
-          return 0;
+      int adjust = ext - 1;
+      bool to_quiescence = false;
+      if (searched > 0 && ext <= 0 && !in_check && !gives_check && (alpha > 0 ? alpha : -alpha) <= kFutilityAlphaLimit &&
+          depth <= 4) {
+        const int material = wtm ? tree->position.material_evaluation : -tree->position.material_evaluation;
+        if (depth == 2 && alpha >= material + FutilityMargin) {
+          to_quiescence = true;
+        } else if (depth == 3 && alpha >= material + ExtendedFutilityMargin) {
+          to_quiescence = true;
+        } else if (depth == 4 && alpha >= material + RazoringMargin) {
+          adjust -= 1;
         }
       }
-      if (v >= beta) {
+      const int child_depth = to_quiescence ? 0 : depth + adjust;
+      const int c = searched == 0 ? beta : alpha + 1;
+      int v = SearchChild(tree, alpha, c, wtm, child_depth, ply);
+      if (v > alpha && ext < 0 && !to_quiescence && !SearchIsAbandoned(tree))
+        v = SearchChild(tree, alpha, c, wtm, depth - 1, ply);
+      if (SearchIsAbandoned(tree)) {
         TakeBackMove(tree, ply, move, wtm);
-        RecordFailHigh(tree, ply, wtm, depth, move, v, searched == 0);
-        return v;
+        return 0;
       }
-      if (v > alpha) alpha = v;
+
+      if (v > alpha) {
+        if (v < beta && searched > 0) {
+          // Reductions and razoring are undone, extensions kept.
+          v = SearchChild(tree, alpha, beta, wtm, depth + (adjust > -1 ? adjust : -1), ply);
+          if (SearchIsAbandoned(tree)) {
+            TakeBackMove(tree, ply, move, wtm);
+            return 0;
+          }
+        }
+        if (v >= beta) {
+          TakeBackMove(tree, ply, move, wtm);
+          RecordFailHigh(tree, ply, wtm, depth, move, v, searched == 0);
+          return v;
+        }
+        if (v > alpha) alpha = v;
+      }
+      searched++;
+      TakeBackMove(tree, ply, move, wtm);
     }
-    searched++;
-    TakeBackMove(tree, ply, move, wtm);
-    // The hand-off of the remaining moves to idle threads joins here when the
-    // worker threads exist; with the main thread alone there is never a split.
+    // With the main thread alone IdleWorkerCount stays 0: never a split.
+    int split_value = 0;
+    bool aborted = false;
+    if (TrySplit(tree, alpha, beta, wtm, depth, ply, searched, &split_value, &aborted)) {
+      if (aborted) return 0;
+      if (split_value <= alpha) continue;
+      if (split_value >= beta) {
+        RecordKillerMove(tree, ply, tree->current_move[ply]);
+        StoreTranspositionSlot(tree, ply, depth, wtm, LOWER, split_value);
+        tree->FailHighCount++;
+        return split_value;
+      }
+      alpha = split_value;
+      break;
+    }
   }
 
   if (searched == 0) {

@@ -1,5 +1,7 @@
 #include "search/quiescence.h"
 
+#include "search/spin_lock.h"
+
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
@@ -66,7 +68,7 @@ int BuildCaptureList(SearchBlock* tree, int ply, int wtm, bool withChecks) {
 }
 
 inline void CountNode(SearchBlock* tree) {
-  tree->nodes_searched++;
+  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
   if (tree->thread_id == 0) TimeCheckCountdown--;
 }
 
@@ -124,7 +126,7 @@ int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
 
 int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply >= 64) return beta;
-  tree->nodes_searched++;
+  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
   if (tree->thread_id == 0) TimeCheckCountdown--;
@@ -173,7 +175,7 @@ int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int
 
 int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply > 63) return beta;
-  tree->nodes_searched++;
+  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
   tree->last[ply] = tree->last[ply - 1];

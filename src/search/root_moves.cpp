@@ -13,6 +13,7 @@
 #include "egtb/egtb.h"
 #include "search/quiescence.h"
 #include "search/search_output.h"
+#include "search/smp.h"
 #include "search/spin_lock.h"
 #include "search/time_control.h"
 
@@ -36,6 +37,12 @@ bool NodesPastNoise(const SearchBlock* tree) { return static_cast<int64_t>(tree-
 // Bounded copy that always terminates the target.
 void CopyText(char* to, size_t size, const char* from) {
   snprintf(to, size, "%s", from);
+}
+
+void StoreRootEntry(RootMoveEntry& to, const RootMoveEntry& from) {
+  SharedStore(to.nodes, from.nodes);
+  SharedStore(to.move, from.move);
+  SharedStore(to.status, from.status);
 }
 
 }  // namespace
@@ -183,19 +190,21 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
     RootMoveEntry& entry = RootMoveTable[i];
     if (entry.status & kRootSearched) continue;
     if (RootMoveRestriction && RootMoveRestriction != entry.move) {
-      entry.status |= kRootSearched;
+      SharedStore(entry.status, entry.status | kRootSearched);
       continue;
     }
     tree->current_move[1] = entry.move;
-    entry.status |= kRootSearched;
+    // Plain reads of the list by the clock test of other threads.
+    SharedStore(entry.status, entry.status | kRootSearched);
     tree->root_move_index = i;
 
     if (NodesPastNoise(tree) && (DisplayOptions & 32)) {
       SpinLockAcquire(&ConsoleOutputLock);
       snprintf(rootTree->root_move_count_text, sizeof(rootTree->root_move_count_text), "%d/%d", i + 1,
                RootMoveCount);
-      LastReportTime = WallClockCentiseconds();
-      const uint32_t shown = LastReportTime - DisplayStartTime;
+      const uint32_t now = WallClockCentiseconds();
+      SharedStore(LastReportTime, now);
+      const uint32_t shown = now - DisplayStartTime;
       printf(PonderingFlag ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", CurrentIteration,
              FormatClockPadded(shown), rootTree->root_move_count_text);
       if ((DisplayOptions & 32) && (DisplayOptions & 64)) {
@@ -204,8 +213,7 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
       }
       CopyText(rootTree->root_move_text, sizeof(rootTree->root_move_text),
                MoveToShortAlgebraic(tree, entry.move, 1, wtm));
-      // One thread: block 0 is the only record in use.
-      const uint64_t nodes = block0->nodes_searched;
+      const uint64_t nodes = NodesOfRecordsInUse();
       const uint64_t span = shown < 2 ? 1 : shown;
       MeasuredNodesPerSecond = static_cast<int>(nodes * 100 / span);
       char padded[16];
@@ -227,13 +235,15 @@ void AcceptNewRootBest(SearchBlock* tree, int value, int beta) {
   const MoveCode move = tree->current_move[1];
   for (int i = 1; i < RootMoveCount; i++) {
     if (RootMoveTable[i].move != move) continue;
+    // Word by word: other threads' clock tests read the list meanwhile.
     const RootMoveEntry best = RootMoveTable[i];
-    memmove(&RootMoveTable[1], &RootMoveTable[0], static_cast<size_t>(i) * sizeof(RootMoveEntry));
-    RootMoveTable[0] = best;
-    EasyMoveFlag = 0;
+    for (int j = i; j > 0; j--) StoreRootEntry(RootMoveTable[j], RootMoveTable[j - 1]);
+    StoreRootEntry(RootMoveTable[0], best);
+    SharedStore(EasyMoveFlag, 0);
     break;
   }
-  LastReportTime = WallClockCentiseconds();
+  const uint32_t now = WallClockCentiseconds();
+  SharedStore(LastReportTime, now);
   VariationPath& line = tree->pv[1];
   if (value < beta) {
     // The line is printed from the root, so the move made at ply 1 is taken
@@ -245,10 +255,10 @@ void AcceptNewRootBest(SearchBlock* tree, int value, int beta) {
         line.source = 0;
       }
       TakeBackMove(tree, 1, move, RootSideToMove);
-      PrintVariationLine(tree, 6, RootSideToMove, LastReportTime - DisplayStartTime, value, &line);
+      PrintVariationLine(tree, 6, RootSideToMove, now - DisplayStartTime, value, &line);
       PlayMove(tree, 1, move, RootSideToMove);
     } else {
-      PrintVariationLine(tree, 6, RootSideToMove, LastReportTime - DisplayStartTime, value, &line);
+      PrintVariationLine(tree, 6, RootSideToMove, now - DisplayStartTime, value, &line);
     }
   } else if (line.length < 1 || line.moves[1] != move) {
     line.moves[1] = move;

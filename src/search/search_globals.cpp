@@ -46,6 +46,14 @@ int MaxThreads = 1;
 int32_t IdleWorkerCount = 0;
 int32_t WorkerQuitFlag = 0;
 int32_t RunningWorkerCount = 0;
+SearchBlock* ThreadWorkSlot[kMaxSearchThreads];
+SearchBlock* SearchBlockTable[kMaxSearchThreads];
+int SmpMinimumDepth = 40;
+int SmpGroupSize = 4;
+int SmpNiceMode = 1;
+int SmpSplitAtRoot = 1;
+int SearchNestingDepth = 0;
+int EndRequestedDuringSearch = 0;
 
 TranspositionBucket* TranspositionTable = nullptr;
 uint32_t TranspositionBucketCount = 65536;

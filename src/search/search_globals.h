@@ -76,6 +76,26 @@ extern int32_t IdleWorkerCount;  // shared word
 extern int32_t WorkerQuitFlag;      // shared word
 extern int32_t RunningWorkerCount;  // shared word
 
+// Most search threads, the main thread included. The 32-bit build keeps the
+// 64 records of every thread within its address space.
+constexpr int kMaxSearchThreads = sizeof(void*) >= 8 ? 1024 : 64;
+constexpr int kBlocksPerThread = 64;
+
+struct SearchBlock;
+// Work slot of each thread (shared words, changed under ThreadTableLock):
+// null idle, a record to search, or the end mark of the thread table.
+extern SearchBlock* ThreadWorkSlot[kMaxSearchThreads];
+// The 64 split records of each thread, null until the thread first starts.
+extern SearchBlock* SearchBlockTable[kMaxSearchThreads];
+extern int SmpMinimumDepth;  // percent of the remaining depth, default 40
+extern int SmpGroupSize;     // most threads at one split point, default 4
+extern int SmpNiceMode;      // end the workers after a search when not pondering
+extern int SmpSplitAtRoot;   // root moves may be shared too
+// Main thread: searches running now (the book nests one in another), and an
+// end command that arrived during one, carried out once it has unwound.
+extern int SearchNestingDepth;
+extern int EndRequestedDuringSearch;
+
 // ---- Hash tables, time limits and locks ----
 
 struct TranspositionBucket;

@@ -1,0 +1,32 @@
+#include "control/opponent_commands.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "control/game_state.h"
+#include "control/output.h"
+
+CommandResult ComputerCommand(SearchBlock*) {
+  PrintMasked(128, "playing a computer!\n");
+  ResignThreshold = 5;
+  LosingMoveCount = 4;
+  ComputerOpponent = 1;
+  AcceptDrawOffers = 1;
+  BookWidth = 1;
+  TimeUsagePercent = 0;
+  // No start book is read yet, so there is no start book to switch to.
+  return kHandled;
+}
+
+CommandResult NameCommand(SearchBlock*) {
+  if (CommandWordCount < 2) {
+    printf("usage:  name <name>\n");
+    fflush(stdout);
+    return kHandled;
+  }
+  // The game's name tags and the player lists are not kept yet: the
+  // opponent is only announced.
+  PrintMasked(128, "Vorlan %s vs %s\n", VersionText, CommandWords[1]);
+  for (char* c = CommandWords[1]; *c; c++) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+  return kHandled;
+}

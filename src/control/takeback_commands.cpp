@@ -1,0 +1,163 @@
+#include "control/takeback_commands.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "control/game_files.h"
+#include "control/game_state.h"
+#include "control/output.h"
+#include "search/search_globals.h"
+
+namespace {
+
+int ClampMoveNumber(long long value) {
+  if (value < 1) return 1;
+  if (value > kMaxMoveNumber) return kMaxMoveNumber;
+  return static_cast<int>(value);
+}
+
+// The first word of history record index into token; false past the end.
+bool ReadHistoryRecord(int64_t index, char* token, int size) {
+  const int64_t offset = 10 * index;
+  if (!GameHistoryFile || index < 0 || offset > 0x7fffffffLL) return false;
+  if (fseek(GameHistoryFile, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  char format[16];
+  snprintf(format, sizeof(format), "%%%ds", size - 1);
+  // A record never written (a gap left after `mn`) reads as NUL bytes.
+  return fscanf(GameHistoryFile, format, token) == 1 && token[0];
+}
+
+void RunResetLine(SearchBlock* tree, int move_number) {
+  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "reset %d", move_number);
+  DispatchCommandLine(tree);
+}
+
+void ClearPrediction() {
+  ponder_move = 0;
+  SavedPrincipalVariation.length = 0;
+  SavedPrincipalVariation.depth = 0;
+}
+
+// Replays the game from its start up to move number n with the side to move
+// unchanged.
+void ReplayToMoveNumber(SearchBlock* tree, long long n) {
+  ClearPrediction();
+  AnnouncedMateScore = 0;
+  GameOverFlag = 0;
+  if (n <= 0) {
+    MoveNumber = 1;
+    return;
+  }
+  if (n > kMaxMoveNumber) n = kMaxMoveNumber;
+  const int64_t count = 2 * static_cast<int64_t>(n) - wtm - 1;
+  RootSideToMove = 1 - wtm;
+  ResetToStartPosition(tree);
+  wtm = 1;
+  MoveNumber = 1;
+  for (int64_t k = 0; k < count; k++) {
+    char token[32];
+    if (!ReadHistoryRecord(k, token, sizeof(token))) break;
+    if (strcmp(token, "pass") != 0) {
+      const MoveCode move = ParseMoveText(tree, token, 0, wtm, 0, 0);
+      if (!move) {
+        printf("ERROR!  move %s is illegal\n", token);
+        fflush(stdout);
+        break;
+      }
+      PlayMoveAtRoot(tree, move, wtm);
+    }
+    wtm = !wtm;
+    if (wtm) MoveNumber++;
+  }
+  MovesOutOfBook = 0;
+  int left = PrimaryControlMoves - MoveNumber + 1;
+  if (left <= 0 && SecondaryControlMoves > 0)
+    while (left <= 0) left += SecondaryControlMoves;
+  MovesToTimeControl = left;
+  printf("NOTICE: %d moves to next time control\n", MovesToTimeControl);
+  fflush(stdout);
+}
+
+}  // namespace
+
+void SetMoveNumber(long long value) {
+  MoveNumber = ClampMoveNumber(value);
+  PrintMasked(128, "move number set to %d\n", MoveNumber);
+}
+
+void ReplaceLastMove(SearchBlock* tree, const char* move_text) {
+  ClearPrediction();
+  // Without the game's record there is no last half-move to take back.
+  if (!GameHistoryFile) return;
+  const int saved_move_number = MoveNumber;
+  const int saved_wtm = wtm;
+  const int n = wtm ? MoveNumber - 1 : MoveNumber;
+  char text[kWordSize];
+  snprintf(text, sizeof(text), "%s", move_text);
+  wtm = !wtm;
+  RunResetLine(tree, n);
+  const MoveCode move = ParseMoveText(tree, text, 0, wtm, 0, 0);
+  if (move) {
+    const char* san = MoveToShortAlgebraic(tree, move, 0, wtm);
+    if (InputStream != ConsoleInput) {
+      printf("%s\n", san);
+      fflush(stdout);
+    }
+    WriteGameHistoryRecord(2 * n - wtm - 1, san);
+    PlayMoveAtRoot(tree, move, wtm);
+    ClearPrediction();
+    MoveNumber = saved_move_number;
+    wtm = saved_wtm;
+    return;
+  }
+  if (InputStream == ConsoleInput) {
+    printf("illegal move.\n");
+    fflush(stdout);
+  }
+  // The last half-move is still on record: replay it, so that the game
+  // stands exactly as before the command.
+  wtm = saved_wtm;
+  RunResetLine(tree, saved_move_number);
+}
+
+CommandResult UndoCommand(SearchBlock* tree) {
+  if (EngineIsBusy()) return kRefusedBusy;
+  if (wtm && MoveNumber == 1) return kHandled;
+  wtm = !wtm;
+  if (!wtm) MoveNumber--;
+  RunResetLine(tree, MoveNumber);
+  return kHandled;
+}
+
+CommandResult RemoveCommand(SearchBlock* tree) {
+  if (EngineIsBusy()) return kRefusedBusy;
+  MoveNumber--;
+  RunResetLine(tree, MoveNumber);
+  return kHandled;
+}
+
+CommandResult ResetCommand(SearchBlock* tree) {
+  if (!GameHistoryFile) return kHandled;
+  if (EngineIsBusy()) return kRefusedBusy;
+  if (CommandWordCount < 2) {
+    printf("usage:  reset <movenumber>\n");
+    fflush(stdout);
+    return kHandled;
+  }
+  ReplayToMoveNumber(tree, atoll(CommandWords[1]));
+  return kHandled;
+}
+
+CommandResult MnCommand(SearchBlock*) {
+  if (CommandWordCount < 2) {
+    printf("usage:  mn <number>\n");
+    fflush(stdout);
+    return kHandled;
+  }
+  SetMoveNumber(atoll(CommandWords[1]));
+  return kHandled;
+}

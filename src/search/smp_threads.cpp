@@ -1,0 +1,185 @@
+#include <pthread.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/game_state.h"
+#include "control/output.h"
+#include "search/smp.h"
+#include "search/spin_lock.h"
+#include "search/time_control.h"
+
+static_assert(kMaxSearchThreads <= kMaxThreadSlots, "a record has one child pointer per thread");
+
+namespace {
+
+thread_local bool running_as_worker = false;
+bool slots_ready = false;
+
+int ThreadsInUse() {
+  if (MaxThreads < 1) return 1;
+  return MaxThreads > kMaxSearchThreads ? kMaxSearchThreads : MaxThreads;
+}
+
+// Threads that never ran hold the end mark, so a split never posts work to
+// them. Main thread only, before the first worker exists.
+void PrepareWorkSlots() {
+  if (slots_ready) return;
+  SpinLockAcquire(&ThreadTableLock);
+  for (int t = 1; t < kMaxSearchThreads; t++) SharedStore(ThreadWorkSlot[t], SlotEndMark());
+  SpinLockRelease(&ThreadTableLock);
+  slots_ready = true;
+}
+
+// Thread t's records: allocated when the thread is first started, and made
+// ready (free, unlocked, no parent) each time it starts, before it runs.
+bool PrepareThreadRecords(int t) {
+  if (!SearchBlockTable[t]) {
+    void* memory = malloc(sizeof(SearchBlock) * kBlocksPerThread);
+    if (!memory) return false;
+    SearchBlockTable[t] = static_cast<SearchBlock*>(memory);
+  }
+  SearchBlock* records = SearchBlockTable[t];
+  memset(static_cast<void*>(records), 0, sizeof(SearchBlock) * kBlocksPerThread);
+  for (int i = 0; i < kBlocksPerThread; i++) {
+    records[i].in_use = 0;
+    records[i].SplitPointLock = 0;
+    records[i].thread_id = t;
+    records[i].parent = SlotEndMark();
+  }
+  return true;
+}
+
+void WaitForRunningWorkers(int most, bool bounded) {
+  const uint32_t start = SystemWallClockCentiseconds();
+  while (SharedLoad(RunningWorkerCount) > most) {
+    if (bounded && SystemWallClockCentiseconds() - start > 200) return;
+    SpinPause();
+  }
+}
+
+}  // namespace
+
+bool CurrentThreadIsWorker() { return running_as_worker; }
+
+void* WorkerThreadEntry(void* t) {
+  running_as_worker = true;
+  WorkerThreadIdleLoop(static_cast<int>(reinterpret_cast<intptr_t>(t)), nullptr);
+  return nullptr;
+}
+
+void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
+  SearchBlock*& slot = ThreadWorkSlot[t];
+  for (;;) {
+    // A new thread becomes idle here, ready for work, in one step.
+    SpinLockAcquire(&ThreadTableLock);
+    if (SharedLoad(slot) == SlotStartingMark()) SharedStore(slot, nullptr);
+    SharedStore(IdleWorkerCount, SharedLoad(IdleWorkerCount) + 1);
+    SpinLockRelease(&ThreadTableLock);
+
+    // A split owner takes no end mark as work: it still has its own node
+    // to finish.
+    for (;;) {
+      SearchBlock* const s = SharedLoad(slot);
+      if (s && !(waitBlock && s == SlotEndMark())) break;
+      if (waitBlock ? SharedLoad(waitBlock->split_thread_count) == 0 : SharedLoad(WorkerQuitFlag) != 0) break;
+      SpinPause();
+    }
+
+    SpinLockAcquire(&ThreadTableLock);
+    if (waitBlock && (!SharedLoad(slot) || SharedLoad(slot) == SlotEndMark()) &&
+        SharedLoad(waitBlock->split_thread_count) == 0)
+      SharedStore(slot, waitBlock);
+    SharedStore(IdleWorkerCount, SharedLoad(IdleWorkerCount) - 1);
+    SearchBlock* const work = SharedLoad(slot);
+    // Only the outermost loop of a thread ends it: a split owner first waits
+    // for its helpers, whatever the flags say, so each thread counts itself
+    // out exactly once.
+    if (!waitBlock && (SharedLoad(WorkerQuitFlag) || !work || work == SlotEndMark())) {
+      SharedStore(RunningWorkerCount, SharedLoad(RunningWorkerCount) - 1);
+      SpinLockRelease(&ThreadTableLock);
+      return;
+    }
+    SpinLockRelease(&ThreadTableLock);
+    if (work == waitBlock) return;
+    if (work == SlotEndMark()) continue;  // the owner waits on
+
+    const int v = SearchAtSplitPoint(work, work->alpha, work->beta, work->value, work->side, work->depth, work->ply);
+    SpinLockAcquire(&ThreadTableLock);
+    SearchBlock* const parent = work->parent;
+    SpinLockAcquire(&parent->SplitPointLock);
+    MergeChildSearchBlock(parent, work, v);
+    SharedStore(parent->children[t], nullptr);
+    SharedStore(parent->split_thread_count, SharedLoad(parent->split_thread_count) - 1);
+    SpinLockRelease(&parent->SplitPointLock);
+    SharedStore(slot, nullptr);
+    SpinLockRelease(&ThreadTableLock);
+  }
+}
+
+void StartWorkerThreads() {
+  const int threads = ThreadsInUse();
+  if (threads < 2) return;
+  PrepareWorkSlots();
+  if (!SearchBlockTable[0]) {
+    if (!PrepareThreadRecords(0)) {
+      PrintMasked(4095, "ERROR.  no memory for the SMP blocks, parallel threads disabled.\n");
+      MaxThreads = 1;
+      return;
+    }
+  }
+  if (SharedLoad(IdleWorkerCount) + 1 >= threads) return;
+  for (int t = SharedLoad(RunningWorkerCount) + 1; t < threads; t++) {
+    PrintMasked(128, "starting thread %d\n", t);
+    if (!PrepareThreadRecords(t)) {
+      PrintMasked(4095, "ERROR.  no memory for the SMP blocks of thread %d, using %d threads.\n", t, t);
+      MaxThreads = t;
+      return;
+    }
+    SpinLockAcquire(&ThreadTableLock);
+    SharedStore(ThreadWorkSlot[t], SlotStartingMark());
+    SharedStore(RunningWorkerCount, SharedLoad(RunningWorkerCount) + 1);
+    SpinLockRelease(&ThreadTableLock);
+    pthread_t id;
+    const int error = pthread_create(&id, &WorkerThreadAttributes, WorkerThreadEntry,
+                                     reinterpret_cast<void*>(static_cast<intptr_t>(t)));
+    if (error) {
+      SpinLockAcquire(&ThreadTableLock);
+      SharedStore(ThreadWorkSlot[t], SlotEndMark());
+      SharedStore(RunningWorkerCount, SharedLoad(RunningWorkerCount) - 1);
+      SpinLockRelease(&ThreadTableLock);
+      PrintMasked(4095, "ERROR.  unable to start thread %d (%s), using %d threads.\n", t, strerror(error), t);
+      MaxThreads = t;
+      return;
+    }
+  }
+}
+
+void EndAllWorkerThreads() {
+  if (!slots_ready) return;
+  SharedStore(WorkerQuitFlag, 1);
+  WaitForRunningWorkers(0, false);
+  SharedStore(WorkerQuitFlag, 0);
+  SpinLockAcquire(&ThreadTableLock);
+  SharedStore(IdleWorkerCount, 0);
+  for (int t = 1; t < kMaxSearchThreads; t++) SharedStore(ThreadWorkSlot[t], SlotEndMark());
+  SpinLockRelease(&ThreadTableLock);
+}
+
+void EndWorkerThreadsFrom(int threads) {
+  if (!slots_ready) return;
+  if (threads < 1) threads = 1;
+  SpinLockAcquire(&ThreadTableLock);
+  for (int t = threads; t < kMaxSearchThreads; t++) SharedStore(ThreadWorkSlot[t], SlotEndMark());
+  SpinLockRelease(&ThreadTableLock);
+  // The running workers are threads 1 to RunningWorkerCount.
+  WaitForRunningWorkers(threads - 1, false);
+}
+
+void StopWorkersForExit() {
+  SharedStore(AbandonSearchFlag, 1);
+  SharedStore(WorkerQuitFlag, 1);
+  const bool inside = CurrentThreadIsWorker() || SearchNestingDepth > 0;
+  WaitForRunningWorkers(CurrentThreadIsWorker() ? 1 : 0, inside);
+}

@@ -1,0 +1,371 @@
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "control/output.h"
+#include "eval/parameters.h"
+#include "search/move_picker.h"
+#include "search/node_search.h"
+#include "search/quiescence.h"
+#include "search/root_moves.h"
+#include "search/smp.h"
+#include "search/spin_lock.h"
+#include "search/stop_flags.h"
+
+namespace {
+
+constexpr int kFutilityAlphaLimit = 32267;
+constexpr int kShortageMessages = 5;
+
+int block_shortages = 0;  // under ThreadTableLock
+
+int ThreadsInUse() {
+  if (MaxThreads < 1) return 1;
+  return MaxThreads > kMaxSearchThreads ? kMaxSearchThreads : MaxThreads;
+}
+
+inline bool KingAttacked(const SearchBlock* tree, int side) {
+  return IsSquareAttackedBy(tree, tree->position.king_square[side], 1 - side);
+}
+
+SearchBlock* FreeRecordOf(int t) {
+  SearchBlock* records = SearchBlockTable[t];
+  if (!records) return nullptr;
+  for (int i = 0; i < kBlocksPerThread; i++)
+    if (!SharedLoad(records[i].in_use)) return &records[i];
+  return nullptr;
+}
+
+int RecordsInUse() {
+  int used = 0;
+  const int threads = ThreadsInUse();
+  for (int t = 0; t < threads; t++) {
+    const SearchBlock* records = SearchBlockTable[t];
+    if (!records) continue;
+    for (int i = 0; i < kBlocksPerThread; i++) used += SharedLoad(records[i].in_use) ? 1 : 0;
+  }
+  return used;
+}
+
+// The root entry of move, by move: entries move while a root split runs.
+RootMoveEntry* RootEntryOf(MoveCode move) {
+  for (int i = 0; i < RootMoveCount; i++)
+    if (SharedLoad(RootMoveTable[i].move) == move) return &RootMoveTable[i];
+  return nullptr;
+}
+
+// A pointer into from's move list, moved to the same place in to's list.
+MoveCode* IntoOwnList(MoveCode* p, const SearchBlock* from, SearchBlock* to) {
+  if (p >= from->move_list && p <= from->move_list + kMoveListSize) return to->move_list + (p - from->move_list);
+  return to->move_list;
+}
+
+}  // namespace
+
+SearchBlock* AcquireSearchBlock(SearchBlock* parent, int t) {
+  SearchBlock* child = FreeRecordOf(t);
+  if (!child) {
+    block_shortages++;
+    if (block_shortages <= kShortageMessages)
+      PrintMasked(128, "WARNING.  optimal SMP block cannot be allocated, thread %d\n", t);
+    const int threads = ThreadsInUse();
+    for (int other = 0; other < threads && !child; other++) child = FreeRecordOf(other);
+    if (!child) {
+      if (block_shortages <= kShortageMessages) PrintMasked(128, "ERROR.  no SMP block can be allocated\n");
+      return nullptr;
+    }
+  }
+  const int used = RecordsInUse();
+  if (used > MaxBlocksInUse) MaxBlocksInUse = used;
+
+  SharedStore(child->in_use, 1);
+  SharedStore(child->stop, 0);
+  SharedStore(child->split_thread_count, 0);
+  for (int i = 0; i < kMaxSearchThreads; i++) SharedStore(child->children[i], nullptr);
+  const int p = parent->ply;
+  child->position = parent->position;
+  child->pv[p - 1] = parent->pv[p - 1];
+  child->pv[p] = parent->pv[p];
+  child->next_status[p] = parent->next_status[p];
+  child->next_status[p].next = IntoOwnList(parent->next_status[p].next, parent, child);
+  child->save_hash_key[p] = parent->save_hash_key[p];
+  child->save_pawn_hash_key[p] = parent->save_pawn_hash_key[p];
+  for (int side = 0; side < 2; side++) {
+    const int n = parent->rep_index[side];
+    child->rep_index[side] = n;
+    if (n > 0) memcpy(child->rep_list[side], parent->rep_list[side], static_cast<size_t>(n) * sizeof(uint64_t));
+  }
+  child->hash_move[p] = parent->hash_move[p];
+  for (int i = 0; i <= p + 1; i++) {
+    child->ply_state[i] = parent->ply_state[i];
+    child->current_move[i] = parent->current_move[i];
+    child->in_check[i] = parent->in_check[i];
+    child->picked_phase[i] = parent->picked_phase[i];
+  }
+  for (int i = 1; i < kPlyCount; i++) child->killers[i] = parent->killers[i];
+  child->alpha = parent->alpha;
+  child->beta = parent->beta;
+  child->value = parent->value;
+  child->side = parent->side;
+  child->depth = parent->depth;
+  child->ply = parent->ply;
+  memcpy(child->root_move_text, parent->root_move_text, sizeof(child->root_move_text));
+  memcpy(child->root_move_count_text, parent->root_move_count_text, sizeof(child->root_move_count_text));
+  // The child's moves below the split start in its own list.
+  child->last[p - 1] = child->move_list;
+  child->last[p] = child->move_list;
+  SharedStore(child->nodes_searched, uint64_t{0});
+  child->FailHighCount = child->FailHighFirstCount = child->EvaluationCount = 0;
+  child->EgtbProbeCount = child->EgtbHitCount = child->CheckExtensionCount = 0;
+  child->QuiescenceCheckCount = child->ReduceCandidateCount = child->ReductionCount = 0;
+  child->split_value = 0;
+  return child;
+}
+
+int SplitSearchAmongThreads(SearchBlock* block) {
+  const int threads = ThreadsInUse();
+  SpinLockAcquire(&ThreadTableLock);
+  bool any_idle = false;
+  for (int t = 0; t < threads && !any_idle; t++) any_idle = SharedLoad(ThreadWorkSlot[t]) == nullptr;
+  if (!any_idle || RecordIsStopped(block)) {
+    SpinLockRelease(&ThreadTableLock);
+    return 0;
+  }
+  SplitCount++;
+  const int owner = block->thread_id;
+  SharedStore(ThreadWorkSlot[owner], nullptr);
+  SharedStore(block->split_thread_count, 0);
+  int taken = 0;
+  for (int t = 0; t < threads; t++) {
+    SharedStore(block->children[t], nullptr);
+    if (taken >= SmpGroupSize || SharedLoad(ThreadWorkSlot[t]) != nullptr) continue;
+    SearchBlock* child = AcquireSearchBlock(block, t);
+    if (!child) continue;
+    child->thread_id = t;
+    child->parent = block;
+    SharedStore(block->children[t], child);
+    SharedStore(block->split_thread_count, SharedLoad(block->split_thread_count) + 1);
+    taken++;
+  }
+  block->split_value = block->alpha;
+  if (taken == 0) {
+    SharedStore(ThreadWorkSlot[owner], block);
+    SpinLockRelease(&ThreadTableLock);
+    return 0;
+  }
+  for (int t = 0; t < threads; t++) {
+    SearchBlock* child = SharedLoad(block->children[t]);
+    if (child) SharedStore(ThreadWorkSlot[t], child);
+  }
+  SpinLockRelease(&ThreadTableLock);
+  WorkerThreadIdleLoop(owner, block);
+  return 1;
+}
+
+int SearchAtSplitPoint(SearchBlock* block, int alpha, int beta, int /*value*/, int wtm, int depth, int ply) {
+  SearchBlock* const parent = block->parent;
+  const int in_check = block->in_check[ply];
+  MoveCode working = 0;
+  for (;;) {
+    SpinLockAcquire(&parent->SplitPointLock);
+    int phase;
+    if (ply == 1) {
+      // Every change of the root list during a root split is made under
+      // RootBestLock.
+      SpinLockAcquire(&RootBestLock);
+      phase = PickNextRootMove(parent, parent, wtm);
+      block->root_move_index = parent->root_move_index;
+      SpinLockRelease(&RootBestLock);
+    } else {
+      phase = in_check ? PickNextEvasionByPhase(parent, ply, wtm) : PickNextMoveByPhase(parent, ply, wtm);
+    }
+    const MoveCode move = parent->current_move[ply];
+    SpinLockRelease(&parent->SplitPointLock);
+    if (!phase) break;
+
+    block->picked_phase[ply] = static_cast<uint8_t>(phase);
+    block->current_move[ply] = move;
+    PlayMove(block, ply, move, wtm);
+    if (KingAttacked(block, wtm)) {
+      TakeBackMove(block, ply, move, wtm);
+      continue;
+    }
+    working = move;
+    const uint64_t nodes_before = block->nodes_searched;
+    const int ext = DecideExtensionOrReduction(block, wtm, ply, depth);
+    int adjust = ext - 1;
+    bool to_quiescence = false;
+    // The root loop itself does not prune, so neither does a root split.
+    if (ply > 1 && ext <= 0 && !in_check && !block->in_check[ply + 1] &&
+        (alpha > 0 ? alpha : -alpha) <= kFutilityAlphaLimit && depth <= 4) {
+      const int material = wtm ? block->position.material_evaluation : -block->position.material_evaluation;
+      if (depth == 2 && alpha >= material + FutilityMargin)
+        to_quiescence = true;
+      else if (depth == 3 && alpha >= material + ExtendedFutilityMargin)
+        to_quiescence = true;
+      else if (depth == 4 && alpha >= material + RazoringMargin)
+        adjust -= 1;
+    }
+    const int child_depth = depth + adjust;
+    int v;
+    if (to_quiescence || child_depth < 1) {
+      v = -CaptureSearchWithChecks(block, -alpha - 1, -alpha, 1 - wtm, ply + 1);
+    } else {
+      v = -SearchNodeAlphaBeta(block, -alpha - 1, -alpha, 1 - wtm, child_depth, ply + 1, 1);
+      if (v > alpha && adjust < -1 && !SearchIsAbandoned(block))
+        v = -SearchNodeAlphaBeta(block, -alpha - 1, -alpha, 1 - wtm, depth - 1, ply + 1, 1);
+    }
+    if (SearchIsAbandoned(block)) {
+      TakeBackMove(block, ply, move, wtm);
+      break;
+    }
+    if (v > alpha && v < beta) {
+      const int full = depth + (adjust > -1 ? adjust : -1);
+      if (full < 1)
+        v = -CaptureSearchWithChecks(block, -beta, -alpha, 1 - wtm, ply + 1);
+      else
+        v = -SearchNodeAlphaBeta(block, -beta, -alpha, 1 - wtm, full, ply + 1, 1);
+      if (SearchIsAbandoned(block)) {
+        TakeBackMove(block, ply, move, wtm);
+        break;
+      }
+    }
+    if (ply == 1) {
+      SpinLockAcquire(&RootBestLock);
+      if (RootMoveEntry* entry = RootEntryOf(move)) SharedStore(entry->nodes, block->nodes_searched - nodes_before);
+      if (v > alpha && v > SharedLoad(IterationValue)) {
+        AcceptNewRootBest(block, v, beta);
+        SharedStore(IterationValue, v);
+      }
+      SpinLockRelease(&RootBestLock);
+    }
+    if (v > alpha) {
+      alpha = v;
+      if (v >= beta) {
+        TakeBackMove(block, ply, move, wtm);
+        SpinLockAcquire(&ThreadTableLock);
+        SplitAbortCount++;
+        SpinLockAcquire(&parent->SplitPointLock);
+        if (!RecordIsStopped(block)) {
+          for (int t = 0; t < kMaxSearchThreads; t++) {
+            SearchBlock* sibling = SharedLoad(parent->children[t]);
+            if (sibling && sibling != block) StopSearchBlockTree(sibling);
+          }
+        }
+        SpinLockRelease(&parent->SplitPointLock);
+        SpinLockRelease(&ThreadTableLock);
+        return v;
+      }
+    }
+    TakeBackMove(block, ply, move, wtm);
+    working = 0;
+  }
+  // A root move cut off by a stop goes back to the list for a later pass.
+  if (ply == 1 && working && RecordIsStopped(block)) {
+    SpinLockAcquire(&RootBestLock);
+    if (RootMoveEntry* entry = RootEntryOf(working))
+      SharedStore(entry->status, SharedLoad(entry->status) & ~kRootSearched);
+    SpinLockRelease(&RootBestLock);
+  }
+  return alpha;
+}
+
+void MergeChildSearchBlock(SearchBlock* parent, SearchBlock* child, int value) {
+  const int p = parent->ply;
+  if (SharedLoad(child->nodes_searched) > 0 && !RecordIsStopped(child) && value > parent->split_value) {
+    parent->pv[p] = child->pv[p];
+    parent->split_value = value;
+    for (int i = 1; i < kPlyCount; i++) parent->killers[i] = child->killers[i];
+  }
+  SharedStore(parent->nodes_searched, SharedLoad(parent->nodes_searched) + SharedLoad(child->nodes_searched));
+  parent->FailHighCount += child->FailHighCount;
+  parent->FailHighFirstCount += child->FailHighFirstCount;
+  parent->EvaluationCount += child->EvaluationCount;
+  parent->EgtbProbeCount += child->EgtbProbeCount;
+  parent->EgtbHitCount += child->EgtbHitCount;
+  parent->CheckExtensionCount += child->CheckExtensionCount;
+  parent->QuiescenceCheckCount += child->QuiescenceCheckCount;
+  parent->ReduceCandidateCount += child->ReduceCandidateCount;
+  parent->ReductionCount += child->ReductionCount;
+  SharedStore(child->in_use, 0);
+}
+
+void StopSearchBlockTree(SearchBlock* block) {
+  SpinLockAcquire(&block->SplitPointLock);
+  SharedStore(block->stop, 1);
+  for (int t = 0; t < kMaxSearchThreads; t++) {
+    SearchBlock* child = SharedLoad(block->children[t]);
+    if (child) StopSearchBlockTree(child);
+  }
+  SpinLockRelease(&block->SplitPointLock);
+}
+
+uint64_t NodesOfRecordsInUse() {
+  uint64_t nodes = SharedLoad(block0->nodes_searched);
+  const int threads = ThreadsInUse();
+  for (int t = 0; t < threads; t++) {
+    const SearchBlock* records = SearchBlockTable[t];
+    if (!records) continue;
+    for (int i = 0; i < kBlocksPerThread; i++)
+      if (SharedLoad(records[i].in_use)) nodes += SharedLoad(records[i].nodes_searched);
+  }
+  return nodes;
+}
+
+void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
+  char text[2048];
+  size_t used = 0;
+  auto add = [&](const char* format, auto... args) {
+    if (used + 1 < sizeof(text)) used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, format, args...));
+    if (used >= sizeof(text)) used = sizeof(text) - 1;
+  };
+  if (lastPly > kMaxPly) lastPly = kMaxPly;
+  const int working = SharedLoad(block->split_thread_count);
+  const int split_ply = block->ply;
+  int child_indent = indent;
+  bool stopped = false;
+  if (startPly == 1) {
+    SpinLockAcquire(&RootBestLock);
+    int left = 0;
+    for (int i = 0; i < RootMoveCount; i++)
+      if (!(SharedLoad(RootMoveTable[i].status) & kRootSearched)) left++;
+    SpinLockRelease(&RootBestLock);
+    add("%d:%d/%d  ", 1, left, RootMoveCount);
+    if (working > 0 && split_ply == 1) {
+      child_indent = static_cast<int>(used);
+      stopped = true;
+    }
+  } else {
+    for (int i = 6; i < indent && used + 1 < sizeof(text); i++) text[used++] = ' ';
+    text[used] = 0;
+    add("[p%2d] ", block->thread_id);
+  }
+  for (int p = startPly > 2 ? startPly : 2; !stopped && p <= lastPly; p++) {
+    // Other threads change these lists as this runs: each word is read once.
+    MoveCode* const begin = SharedLoad(block->last[p - 1]);
+    MoveCode* const end = SharedLoad(block->last[p]);
+    int length = 0, left = 0;
+    if (begin && end && end >= begin && end - begin <= kMoveListSize) {
+      length = static_cast<int>(end - begin);
+      for (MoveCode* m = begin; m < end; m++) left += SharedLoad(*m) != 0 ? 1 : 0;
+    }
+    add("%d:%d/%d  ", p, left, length);
+    if (p % 8 == 0) add("%s", "\n");
+    if (working > 0 && p == split_ply) {
+      child_indent = static_cast<int>(used);
+      break;
+    }
+    if (startPly > 1) break;
+  }
+  printf("%s\n", text);
+  if (startPly == 1 && working > 0) {
+    SpinLockAcquire(&ThreadTableLock);
+    for (int t = 0; t < kMaxSearchThreads; t++) {
+      SearchBlock* child = SharedLoad(block->children[t]);
+      if (child) PrintSplitTree(child, split_ply + 1, child_indent, lastPly);
+    }
+    SpinLockRelease(&ThreadTableLock);
+  }
+  fflush(stdout);
+}

@@ -1,0 +1,205 @@
+// A whole xboard session through pipes: the handshake, ping ordering, force
+// and go, pondering with a hit and a miss, draw and mate results, taking
+// moves back, set-up, analysis and the end of the session. Each step ends
+// with a ping, so the text compared is everything the engine wrote for it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "engine_process.h"
+#include "test_support.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+size_t CountOf(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
+
+class XboardSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureBoardTables();
+    dir_ = MakeTempDirectory();
+    engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{}, std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_},
+                                              dir_);
+    ASSERT_TRUE(engine_->WaitForText("White(1): ", 10)) << engine_->Output();
+    const std::smatch m = Search(engine_->Output(), R"(Vorlan v([^\n]*) \((\d+) cpus\))");
+    version_ = m[1];
+    cpus_ = m[2];
+  }
+  static std::smatch Search(const std::string& text, const char* pattern) {
+    static std::string kept;
+    kept = text;
+    std::smatch m;
+    std::regex_search(kept, m, std::regex(pattern));
+    return m;
+  }
+  // Sends lines and a ping; returns what the engine wrote up to the pong.
+  std::string Step(const std::string& lines, double seconds = 30) {
+    const std::string pong = "pong " + std::to_string(++ping_) + "\n";
+    engine_->Mark();
+    const size_t from = engine_->MarkPosition();
+    engine_->Send(lines + "ping " + std::to_string(ping_) + "\n");
+    EXPECT_TRUE(engine_->WaitForText(pong, seconds)) << engine_->Output().substr(from);
+    std::string text = engine_->Output().substr(from);
+    const size_t end = text.find(pong);
+    return end == std::string::npos ? text : text.substr(0, end);
+  }
+  // The text of a "move %s" line, or empty.
+  static std::string MoveOf(const std::string& text) {
+    const size_t at = text.find("move ");
+    if (at == std::string::npos) return "";
+    return text.substr(at + 5, text.find('\n', at) - at - 5);
+  }
+  std::string Log() { return ReadFile(dir_ + "/log.001"); }
+
+  std::string dir_, version_, cpus_;
+  std::unique_ptr<EngineProcess> engine_;
+  int ping_ = 0;
+};
+
+TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
+  // Handshake.
+  const std::string banner = "Vorlan v" + version_ + " (" + cpus_ + " cpus)";
+  EXPECT_EQ(Step("xboard\nprotover 2\n"), "\ntellicsnoalias set 1 " + banner + "\ntellicsnoalias kibitz Hello from Vorlan v" +
+                                               version_ + "! (" + cpus_ + " cpus)\n"
+                                               "feature ping=1 setboard=1 san=1 time=1 draw=1\n"
+                                               "feature sigint=0 sigterm=0 reuse=1 analyze=1\n"
+                                               "feature myname=\"Vorlan-" + version_ + "\" name=1\n"
+                                               "feature playother=1 colors=0\n"
+                                               "feature variants=\"normal,nocastle\"\n"
+                                               "feature done=1\n");
+  EXPECT_EQ(Step("protover 1\nprotover 4\n"), "ERROR, bogus xboard protocol version received.\n");
+  EXPECT_EQ(Step("xboard\n.\n"), "stat01: 0 0 0 0 0\n") << "a second xboard is silent; idle status";
+  // A new game; the variant words of the feature list neither think nor move.
+  EXPECT_EQ(Step("new\nvariant normal\nvariant nocastle\nresult 1/2-1/2\n"),
+            "tellicsnoalias set 1 " + banner + "\ncommand=[variant normal]\ncommand=[variant nocastle]\n");
+
+  // go: the ping sent while the engine thinks is answered after its move.
+  SearchBlock* tree = TestBlock();
+  SetStandardStartPosition(tree);
+  tree->ply_state[0] = PlyState{0, {3, 3}, 0};
+  RebuildDerivedBoardData(tree);
+  std::string text = Step("st 1\ngo\n");
+  const std::string first = MoveOf(text);
+  EXPECT_EQ(text, "move " + first + "\n");
+  char buffer[64];
+  snprintf(buffer, sizeof(buffer), "%s", first.c_str());
+  MoveCode m = ParseMoveText(tree, buffer, 0, 1, 1, 0);
+  ASSERT_NE(m, 0) << first;
+  PlayMoveAtRoot(tree, m, 1);
+
+  // Pondering: ping is answered at once, hint names the predicted move, and
+  // playing it is a ponder hit: the engine answers without a new search.
+  EXPECT_EQ(Step("ping 100\n"), "pong 100\n");
+  text = Step("hint\n");
+  ASSERT_EQ(text.rfind("Hint: ", 0), 0u) << text;
+  const std::string predicted = text.substr(6, text.size() - 7);
+  snprintf(buffer, sizeof(buffer), "%s", predicted.c_str());
+  m = ParseMoveText(tree, buffer, 0, 0, 1, 0);
+  ASSERT_NE(m, 0) << predicted;
+  PlayMoveAtRoot(tree, m, 0);
+  text = Step(predicted + "\n");
+  const std::string second = MoveOf(text);
+  EXPECT_EQ(text, "move " + second + "\n");
+  EXPECT_EQ(CountOf(Log(), "predicted move made."), 1u);
+  snprintf(buffer, sizeof(buffer), "%s", second.c_str());
+  m = ParseMoveText(tree, buffer, 0, 1, 1, 0);
+  ASSERT_NE(m, 0) << second;
+  PlayMoveAtRoot(tree, m, 1);
+
+  // A ponder miss: another legal move stops the ponder search and is played.
+  text = Step("hint\n");
+  ASSERT_EQ(text.rfind("Hint: ", 0), 0u) << text;
+  MoveCode moves[256];
+  const int n = GenerateLegalMoves(tree, 0, 0, moves);
+  std::string other;
+  for (int i = 0; i < n && other.empty(); i++) {
+    const std::string san = MoveToShortAlgebraic(tree, moves[i], 0, 0);
+    if ("Hint: " + san + "\n" != text) other = san;
+  }
+  text = Step(other + "\n");
+  EXPECT_EQ(text, "move " + MoveOf(text) + "\n");
+  EXPECT_FALSE(MoveOf(text).empty());
+  EXPECT_EQ(CountOf(Log(), "predicted move made."), 1u) << "a miss is no hit";
+
+  // force: moves are only recorded; the third repetition is claimed.
+  EXPECT_EQ(Step("new\nforce\nNf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\n"), "tellicsnoalias set 1 " + banner + "\n");
+  EXPECT_EQ(Step("Ng8\n"), "1/2-1/2 {Drawn by 3-fold repetition}\n");
+
+  // undo and remove replay the game-history file.
+  EXPECT_EQ(Step("new\nforce\ne4\ne5\nNf3\nundo\n"), "tellicsnoalias set 1 " + banner + "\n"
+                                                   "NOTICE: 59 moves to next time control\n");
+  EXPECT_EQ(Step("Nf6\n"), "Illegal move: Nf6\n") << "White is to move again";
+  EXPECT_EQ(Step("remove\n"), "NOTICE: 60 moves to next time control\n");
+  EXPECT_EQ(Step("e5\nd4\n"), "Illegal move: e5\n") << "back at the start position";
+
+  // Analysis: "." answers with a status line, moves are played, exit ends it.
+  text = Step("new\nforce\nanalyze\n");
+  EXPECT_EQ(text, "tellicsnoalias set 1 " + banner + "\nAnalyze Mode: type \"exit\" to terminate.\n");
+  usleep(300000);
+  text = Step(".\n");
+  EXPECT_TRUE(std::regex_match(text, std::regex("stat01: \\d+ \\d+ \\d+ \\d+ 20\n"))) << text;
+  EXPECT_EQ(Step("e4\n"), "");
+  usleep(300000);
+  text = Step(".\n");
+  EXPECT_TRUE(std::regex_match(text, std::regex("stat01: \\d+ \\d+ \\d+ \\d+ 20\n"))) << text;
+  EXPECT_EQ(Step("exit\n"), "analyze complete.\n");
+  EXPECT_EQ(Step("e4\ne5\n"), "Illegal move: e4\n") << "e4 was played in analysis";
+
+  // setboard, then go: a mate is played with its result line.
+  EXPECT_EQ(Step("setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\nsd 4\ngo\n"), "move Rd8#\n1-0 {White mates}\n");
+
+  // The game's result; then quit ends the program.
+  EXPECT_EQ(Step("result 1-0 {White mates}\n"), "");
+  engine_->Send("quit\n");
+  EXPECT_EQ(engine_->WaitExit(10), 0);
+}
+
+// The end of input while the engine ponders or analyses ends the program at
+// once, whatever the search is doing.
+TEST_F(XboardSession, EndOfInputWhilePonderingOrAnalysingEndsAtOnce) {
+  Step("xboard\nprotover 2\nnew\nst 1\ngo\n");
+  engine_->CloseInput();
+  EXPECT_EQ(engine_->WaitExit(5), 0) << engine_->Output();
+
+  engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{}, std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_},
+                                            dir_);
+  ping_ = 0;
+  Step("xboard\nprotover 2\nanalyze\n");
+  engine_->CloseInput();
+  EXPECT_EQ(engine_->WaitExit(5), 0) << engine_->Output();
+}
+
+// mn accepts only move numbers a game can reach: the game-history offsets of
+// a huge number stay in range and taking back still works.
+TEST_F(XboardSession, MoveNumberIsClampedAndTakeBackStillWorks) {
+  Step("xboard\nprotover 2\nnew\nforce\n");
+  EXPECT_EQ(Step("mn 2147483647\nmn -5\nmn 12\n"), "");
+  const std::string log = Log();
+  EXPECT_NE(log.find("move number set to 9999\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("move number set to 1\n"), std::string::npos) << log;
+  EXPECT_EQ(Step("mn 2147483647\ne4\n"), "");
+  std::ifstream history(dir_ + "/game.001", std::ios::ate | std::ios::binary);
+  EXPECT_EQ(static_cast<long>(history.tellg()), 10L * (2 * 9999 - 1)) << "record of White's move 9999";
+  // The replay stops at the records never written and leaves the start.
+  EXPECT_EQ(Step("undo\n"), "NOTICE: 60 moves to next time control\n");
+  EXPECT_EQ(Step("e5\n"), "Illegal move: e5\n");
+}
+
+}  // namespace

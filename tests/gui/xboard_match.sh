@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Plays a short match in Debian's xboard, under a virtual X display, between
+# the engine and another xboard engine, then checks the games and xboard's
+# debug log: every game complete, no protocol error, no illegal move, no time
+# forfeit, and nothing on the engine's output but protocol lines, thinking
+# lines and its own documented messages.
+#
+# Installs nothing: needs xboard, xvfb (xvfb-run) and the opponent (phalanx
+# unless OPPONENT names another). Exit status 77 when one of them is missing.
+#
+#   tests/gui/xboard_match.sh [engine]       (default build/vorlan)
+#   GAMES=4 TC=0:30 INC=0 OPPONENT="gnuchess --xboard" tests/gui/xboard_match.sh
+set -euo pipefail
+
+engine=$(realpath "${1:-build/vorlan}")
+opponent=${OPPONENT:-/usr/games/phalanx -l- -r0}
+games=${GAMES:-2}
+tc=${TC:-0:20}     # minutes:seconds for the whole game
+inc=${INC:-0.2}    # seconds added per move
+xboard=$(command -v xboard || echo /usr/games/xboard)
+
+missing=()
+[ -x "$xboard" ] || missing+=(xboard)
+command -v xvfb-run >/dev/null || missing+=(xvfb-run)
+opponent_program=${opponent%% *}
+command -v "$opponent_program" >/dev/null || missing+=("$opponent_program")
+[ -x "$engine" ] || { echo "xboard_match: no engine at $engine (build it first)"; exit 1; }
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "xboard_match: skipped, not installed: ${missing[*]}"
+  exit 77
+fi
+
+work=$(mktemp -d /tmp/vorlan_xboard_XXXXXX)
+mkdir -p "$work/engine" "$work/opponent"
+pgn=$work/games.pgn
+debug=$work/xboard.debug
+echo "xboard_match: $games games, $tc + $inc s, against '$opponent', files in $work"
+
+status=0
+timeout 1800 xvfb-run -a "$xboard" \
+  -fcp "$engine" -fd "$work/engine" \
+  -scp "$opponent" -sd "$work/opponent" \
+  -matchGames "$games" -timeControl "$tc" -timeIncrement "$inc" \
+  -ponderNextMove true -autoCallFlag true -testLegality true \
+  -saveGameFile "$pgn" -debugMode true -nameOfDebugFile "$debug" \
+  -popupExitMessage false -popupMoveErrors false -soundProgram true \
+  >"$work/xboard.out" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "xboard_match: xboard ended with status $status"; tail -20 "$work/xboard.out"; exit 1
+fi
+
+fail() { echo "xboard_match: FAIL: $*"; exit 1; }
+[ -s "$pgn" ] || fail "no games were saved"
+
+results=$(grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]' "$pgn" || true)
+[ "$results" -eq "$games" ] || fail "$results of $games games finished with a result"
+
+# Game-ending reasons xboard wrote into the PGN: none may be a forfeit, an
+# illegal move or an error of either program.
+if grep -i -E '\{[^}]*(on time|time forfeit|illegal|forfeit|error|disconnect|crash)[^}]*\}' "$pgn"; then
+  fail "a game ended by forfeit, illegal move or error"
+fi
+# The engine's complaints about what xboard sent (the opponent's own quirks,
+# such as refusing a command it does not know, are not this engine's
+# concern; its illegal moves end the game above).
+if grep -E '<first *: *(Illegal move|Error|ERROR|unrecognized|command not)' "$debug"; then
+  fail "the engine reported a protocol error or an illegal move"
+fi
+grep -q -E 'GameEnds\([0-9]+, [^)]*(on time|[Ii]llegal|[Ee]rror)' "$debug" && fail "xboard ended a game for a fault"
+
+# Every line the engine wrote after its handshake must be a protocol line, a
+# thinking line or one of its documented messages.
+unexpected=$(sed -n 's/^[0-9]* <first *: //p' "$debug" | sed '1,/^feature done=1/d' | grep -v -E \
+  '^(	.*|move .+|pong [0-9]+|feature .*|Hint: .*|tellics.*|(1-0|0-1|1/2-1/2) \{.*\}|offer draw|command=\[.*\]|NOTICE: .*|stat01: .*|)$' || true)
+if [ -n "$unexpected" ]; then
+  echo "$unexpected" | sort | uniq -c | head -20
+  fail "the engine wrote lines that are not part of the protocol"
+fi
+
+echo "xboard_match: $games games played cleanly"
+grep '^\[Result' "$pgn"

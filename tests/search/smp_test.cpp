@@ -1,0 +1,219 @@
+// The parallel search: results on several threads against one, legal best
+// moves over the benchmark positions with and without root splits, the SMP
+// commands' messages, and a stress run of thread changes, new games, short
+// searches, "?" and quit in the middle of a search.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../control/control_test_support.h"
+#include "../control/engine_process.h"
+#include "board/notation.h"
+#include "control/game_state.h"
+#include "control/startup.h"
+#include "search/iterate.h"
+#include "search/root_moves.h"
+#include "search/search_globals.h"
+#include "search/smp.h"
+#include "search/spin_lock.h"
+#include "search/transposition.h"
+#include "test_support.h"
+
+namespace {
+
+uint32_t FrozenClock() { return 100000; }
+
+bool IdleWorkersReach(int count) {
+  for (int i = 0; i < 2000; i++) {
+    if (SharedLoad(IdleWorkerCount) == count) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+const char* const kBenchPositions[] = {
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - - 0 1",
+    "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq - 0 1",
+    "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - - 0 1",
+    "r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - - 0 1",
+    "2r2rk1/1bqnbpp1/1p1ppn1p/pP6/N1P1P3/P2B1N1P/1B2QPP1/R2R2K1 b - - 0 1",
+    "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b kq - 0 1",
+};
+
+class SmpSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_ = TestBlock();
+    PrepareThreadAttributes();
+    saved_reader_ = WallClockReader;
+    WallClockReader = FrozenClock;
+    saved_display_ = DisplayOptions;
+    DisplayOptions = 0;
+    BatchMode = 1;
+    ThinkingFlag = PonderingFlag = PuzzlingFlag = AnnotatingFlag = 0;
+    SearchNodeBudget = 0;
+    NoiseLevel = 200000;
+    AnnouncedMateScore = 0;
+    TestSolutionCount = 0;
+    TestAvoidMoves = 0;
+    TestExitCount = 99;
+    KibitzLevel = 0;
+    PostMode = 0;
+    if (!TranspositionTable) AllocateHashTablesAtStartup();
+  }
+  void TearDown() override {
+    EndAllWorkerThreads();
+    MaxThreads = 1;
+    SmpSplitAtRoot = 1;
+    SmpMinimumDepth = 40;
+    WallClockReader = saved_reader_;
+    DisplayOptions = saved_display_;
+    IterationDepthCap = 0;
+    BatchMode = 0;
+  }
+
+  // A search to depth on threads threads, from a clean table.
+  int Search(const char* fen, int threads, int depth, int* side_out) {
+    const int side = SetupFen(tree_, fen);
+    tree_->ply_state[1] = tree_->ply_state[0];
+    tree_->last[0] = tree_->move_list;
+    memset(tree_->killers, 0, sizeof(tree_->killers));
+    WipeHashTables();
+    SavedPrincipalVariation.length = 0;
+    SavedPrincipalVariation.depth = 0;
+    PreviousSearchValue = 0;
+    CompletedIterationValue = 0;
+    MaxThreads = threads;
+    IterationDepthCap = depth;
+    *side_out = side;
+    return RunIterativeDeepening(side, 1, 0);
+  }
+
+  void ExpectLegalBestMove(int side, const BoardState& before) {
+    EXPECT_TRUE(SamePosition(before, tree_->position));
+    ASSERT_GE(tree_->pv[0].length, 1);
+    const MoveCode best = tree_->pv[0].moves[1];
+    tree_->ply_state[1] = tree_->ply_state[0];
+    EXPECT_TRUE(IsLegalAtScratchPly(tree_, 1, side, best)) << MoveToShortAlgebraic(tree_, best, 1, side);
+  }
+
+  SearchBlock* tree_ = nullptr;
+  uint32_t (*saved_reader_)() = nullptr;
+  int saved_display_ = 0;
+};
+
+TEST_F(SmpSearch, MateScoresOnEightThreadsEqualThoseOnOne) {
+  struct MateCase {
+    const char* fen;
+    int moves;
+  };
+  const MateCase cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
+      {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+      {"7r/8/8/8/8/2k5/8/1K6 b - - 0 1", 2},
+      {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", 3},
+      {"k7/8/8/8/4K3/8/8/7Q w - - 0 1", 4},
+  };
+  for (const MateCase& c : cases) {
+    for (int root = 0; root < 2; root++) {
+      SCOPED_TRACE(std::string(c.fen) + (root ? " root splits" : " no root splits"));
+      SmpSplitAtRoot = root;
+      int side = 0;
+      const int one = Search(c.fen, 1, 2 * c.moves + 4, &side);
+      const BoardState before = tree_->position;
+      const int eight = Search(c.fen, 8, 2 * c.moves + 4, &side);
+      EXPECT_EQ(one, 32768 - 2 * c.moves);
+      EXPECT_EQ(eight, one);
+      ExpectLegalBestMove(side, before);
+    }
+  }
+}
+
+TEST_F(SmpSearch, BenchPositionsOnTwoFourAndEightThreadsSplitAndPlayLegalMoves) {
+  int splits = 0, root_splits_off_runs = 0;
+  for (int threads : {2, 4, 8}) {
+    for (int root = 0; root < 2; root++) {
+      SmpSplitAtRoot = root;
+      for (const char* fen : kBenchPositions) {
+        SCOPED_TRACE(std::string(fen) + " threads " + std::to_string(threads) + " root " + std::to_string(root));
+        int side = 0;
+        SetupFen(tree_, fen);
+        const BoardState before = tree_->position;
+        const int value = Search(fen, threads, 9, &side);
+        EXPECT_GT(value, -32000);
+        EXPECT_LT(value, 32000);
+        ExpectLegalBestMove(side, before);
+        splits += SplitCount;
+        if (!root) root_splits_off_runs++;
+        // Every helper goes back to its idle loop.
+        EXPECT_TRUE(IdleWorkersReach(threads - 1));
+      }
+    }
+  }
+  EXPECT_GT(splits, 0);
+  EXPECT_GT(root_splits_off_runs, 0);
+}
+
+TEST_F(SmpSearch, LoweringTheThreadCountEndsTheWorkersAboveIt) {
+  int side = 0;
+  Search(kBenchPositions[0], 8, 6, &side);
+  EXPECT_EQ(SharedLoad(RunningWorkerCount), 7);
+  EndWorkerThreadsFrom(3);
+  EXPECT_EQ(SharedLoad(RunningWorkerCount), 2);
+  // The next search starts the missing ones again.
+  Search(kBenchPositions[1], 8, 6, &side);
+  EXPECT_EQ(SharedLoad(RunningWorkerCount), 7);
+  EndAllWorkerThreads();
+  EXPECT_EQ(SharedLoad(RunningWorkerCount), 0);
+  EXPECT_EQ(SharedLoad(IdleWorkerCount), 0);
+}
+
+TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
+  const EngineRun run = RunEngine(
+      "smpmt\nsmpmt 2048\nsmpmt 0\nmt 3\nsmpmin\nsmpmin 25\nsmpgroup\nsmpgroup 6\nsmpnice\nsmpnice 0\nsmpnice 1\n"
+      "smproot\nsmproot 0\nsmproot 1\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string& out = run.output;
+  for (const char* text :
+       {"usage:  smpmt=<threads>\n", "ERROR - Vorlan was compiled with CPUS=1024.  mt can not exceed this value.\n",
+        "max threads set to 1024\n", "parallel threads disabled.\n", "max threads set to 3\n",
+        "usage:  smpmin <percent>\n", "minimum thread depth set to 25%\n", "usage:  smpgroup <threads>\n",
+        "maximum thread group size set to 6\n", "usage:  smpnice 0|1\n", "SMP keep extra processes when idle\n",
+        "SMP terminate extra processes when idle\n", "usage:  smproot 0|1\n", "SMP search split at ply > 1\n",
+        "SMP search split at ply >= 1\n"})
+    EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+}
+
+// Each step waits for the engine's answer, so the commands meet the engine in
+// the state the step means (searching, or idle).
+TEST(SmpEngine, ThreadChangesNewGamesShortSearchesAndQuitMidSearchEndCleanly) {
+  // The numbered log and game files of the run stay out of the way.
+  char dir[] = "/tmp/vorlan_smp_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  EngineProcess engine({}, {}, dir);
+  engine.Send("xboard\nst 1\n");
+  const int counts[] = {4, 8, 2, 1, 8, 3, 0, 6};
+  int round = 0;
+  for (int threads : counts) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    engine.Mark();
+    engine.Send("new\nsmpmt " + std::to_string(threads) + "\nsmproot " + std::to_string(round % 2) + "\ne4\n");
+    if (round % 3 == 0) engine.Send("?\n");
+    ASSERT_TRUE(engine.WaitForText("move ", 20));
+    // A lower count while idle ends the workers above it before it returns.
+    engine.Mark();
+    engine.Send("smpmt 2\nd4\n");
+    if (round % 2) engine.Send("?\n");
+    ASSERT_TRUE(engine.WaitForText("move ", 20));
+    round++;
+  }
+  engine.Mark();
+  engine.Send("new\nsmpmt 8\nst 30\ne4\n");
+  // Let the search get going on all threads, then end the program inside it.
+  usleep(1000000);
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.WaitExit(30), 0);
+}
+
+}  // namespace
