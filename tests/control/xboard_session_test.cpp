@@ -95,7 +95,7 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   SetStandardStartPosition(tree);
   tree->ply_state[0] = PlyState{0, {3, 3}, 0};
   RebuildDerivedBoardData(tree);
-  std::string text = Step("st 1\ngo\n");
+  std::string text = Step("hash 64M\nst 1\ngo\n");
   const std::string first = MoveOf(text);
   EXPECT_EQ(text, "move " + first + "\n");
   char buffer[64];

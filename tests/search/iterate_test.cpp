@@ -410,7 +410,8 @@ TEST_F(SearchDriver, FixedSearchPrintsTheseExactLines) {
             "              time=0.00  mat=5  n=1340  fh=98%  nps=1.0M\n"
             "              ext-> check=59 qcheck=159 reduce=691/71\n"
             "              predicted=0  evals=755  50move=0  EGTBprobes=0  hits=0\n"
-            "              SMP->  splits=0  aborts=0  data=0/65536  elap=0.00\n");
+            "              SMP->  splits=0  aborts=0  data=0/" + std::to_string(64 * kMaxSearchThreads) +
+                "  elap=0.00\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../control/control_test_support.h"
 #include "../control/engine_process.h"
@@ -175,13 +176,17 @@ TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
       "smproot\nsmproot 0\nsmproot 1\nquit\n");
   EXPECT_EQ(run.status, 0);
   const std::string& out = run.output;
-  for (const char* text :
-       {"usage:  smpmt=<threads>\n", "ERROR - Vorlan was compiled with CPUS=1024.  mt can not exceed this value.\n",
-        "max threads set to 1024\n", "parallel threads disabled.\n", "max threads set to 3\n",
+  const std::string limit = std::to_string(kMaxSearchThreads);
+  const std::vector<std::string> texts = {
+       "usage:  smpmt=<threads>\n",
+        "ERROR - Vorlan was compiled with CPUS=" + limit + ".  mt can not exceed this value.\n",
+        "max threads set to " + limit + "\n", "parallel threads disabled.\n",
+        "max threads set to 3\n",
         "usage:  smpmin <percent>\n", "minimum thread depth set to 25%\n", "usage:  smpgroup <threads>\n",
         "maximum thread group size set to 6\n", "usage:  smpnice 0|1\n", "SMP keep extra processes when idle\n",
         "SMP terminate extra processes when idle\n", "usage:  smproot 0|1\n", "SMP search split at ply > 1\n",
-        "SMP search split at ply >= 1\n"})
+        "SMP search split at ply >= 1\n"};
+  for (const std::string& text : texts)
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 
