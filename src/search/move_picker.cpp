@@ -5,6 +5,7 @@
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "control/output.h"
+#include "search/move_sort.h"
 
 namespace {
 
@@ -24,22 +25,6 @@ inline int RateCapture(const SearchBlock* tree, MoveCode move, int wtm, int32_t*
   }
   *value = exchange;
   return 0;
-}
-
-// Stable insertion sort of moves[0..count) by descending sort value.
-inline void SortByValue(MoveCode* moves, int32_t* values, int count) {
-  for (int i = 1; i < count; i++) {
-    const MoveCode move = moves[i];
-    const int32_t value = values[i];
-    int j = i - 1;
-    while (j >= 0 && values[j] < value) {
-      moves[j + 1] = moves[j];
-      values[j + 1] = values[j];
-      j--;
-    }
-    moves[j + 1] = move;
-    values[j + 1] = value;
-  }
 }
 
 }  // namespace
@@ -152,7 +137,7 @@ int PickNextMoveByPhase(SearchBlock* tree, int ply, int wtm) {
         }
         good += RateCapture(tree, start[i], wtm, &values[i]);
       }
-      SortByValue(start, values, count);
+      SortMovesByValue(start, values, count);
       state.remaining = good;
       state.next = start;
     }
@@ -234,7 +219,7 @@ int PickNextEvasionByPhase(SearchBlock* tree, int ply, int wtm) {
         }
         RateCapture(tree, start[i], wtm, &values[i]);
       }
-      SortByValue(start, values, count);
+      SortMovesByValue(start, values, count);
       state.phase = kPhaseRemainingMoves;
       state.next = start;
     }

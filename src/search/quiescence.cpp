@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "search/move_picker.h"
+#include "search/move_sort.h"
 #include "search/repetition.h"
 #include "search/search_globals.h"
 #include "search/stop_flags.h"
@@ -47,22 +48,7 @@ int BuildCaptureList(SearchBlock* tree, int ply, int wtm, bool withChecks) {
     values[kept] = value;
     kept++;
   }
-  // Bubble sort: neighbours swap only for a strictly greater later value.
-  for (int top = kept - 1; top > 0; top--) {
-    bool swapped = false;
-    for (int i = 0; i < top; i++) {
-      if (values[i + 1] > values[i]) {
-        const int32_t v = values[i];
-        values[i] = values[i + 1];
-        values[i + 1] = v;
-        const MoveCode m = start[i];
-        start[i] = start[i + 1];
-        start[i + 1] = m;
-        swapped = true;
-      }
-    }
-    if (!swapped) break;
-  }
+  SortMovesByValue(start, values, kept);
   tree->last[ply] = start + kept;
   return kept;
 }

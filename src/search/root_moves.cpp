@@ -11,6 +11,7 @@
 #include "control/game_state.h"
 #include "control/output.h"
 #include "egtb/egtb.h"
+#include "search/move_sort.h"
 #include "search/quiescence.h"
 #include "search/search_output.h"
 #include "search/smp.h"
@@ -68,7 +69,7 @@ void PrepareRootMoves(int wtm) {
   // The sort values hold 256 scores; a legal position has far fewer moves.
   if (count > kMaxRootMoves) count = kMaxRootMoves;
   // The quiescence search orders its own moves in tree->sort_value.
-  int score[kMaxRootMoves];
+  int32_t score[kMaxRootMoves];
   const VariationPath& saved = SavedPrincipalVariation;
   const MoveCode saved_first = saved.length >= 1 ? saved.moves[1] : 0;
 
@@ -105,21 +106,7 @@ void PrepareRootMoves(int wtm) {
     TakeBackMove(tree, 1, move, wtm);
   }
 
-  // Stable exchange sort, best first.
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (int i = 0; i + 1 < count; i++) {
-      if (score[i] < score[i + 1]) {
-        const int s2 = score[i];
-        score[i] = score[i + 1];
-        score[i + 1] = s2;
-        const MoveCode m = start[i];
-        start[i] = start[i + 1];
-        start[i + 1] = m;
-        swapped = true;
-      }
-    }
-  }
+  SortMovesByValue(start, score, count);
   const int generated = count;
   while (count > 0 && score[count - 1] <= kDropAtOrBelow) count--;
   if (count > 0 && score[0] > 1000000) score[0] -= kStoredLineBonus;

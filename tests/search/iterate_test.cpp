@@ -19,67 +19,17 @@
 #include "search/search_output.h"
 #include "search/search_globals.h"
 #include "search/transposition.h"
+#include "search/quiet_search_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-uint32_t FrozenClock() { return 100000; }
-
-// A quiet, deterministic search environment: frozen clock, no input polling,
-// empty tables, no seeded first iteration, no output unless asked for.
-class SearchDriver : public ::testing::Test {
+class SearchDriver : public QuietSearchTest {
  protected:
-  void SetUp() override {
-    tree_ = TestBlock();
-    saved_reader_ = WallClockReader;
-    WallClockReader = FrozenClock;
-    saved_display_ = DisplayOptions;
-    DisplayOptions = 0;
-    BatchMode = 1;
-    ThinkingFlag = PonderingFlag = PuzzlingFlag = AnnotatingFlag = 0;
-    IterationDepthCap = 0;
-    SearchNodeBudget = 0;
-    NoiseLevel = 200000;
-    AnnouncedMateScore = 0;
-    MoveNumber = 1;
-    TestSolutionCount = 0;
-    TestAvoidMoves = 0;
-    TestExitCount = 99;
-    KibitzLevel = 0;
-    PostMode = 0;
-    LineLength = 80;
-    if (!TranspositionTable) AllocateHashTablesAtStartup();
-  }
-  void TearDown() override {
-    WallClockReader = saved_reader_;
-    DisplayOptions = saved_display_;
-    IterationDepthCap = 0;
-    NoiseLevel = 200000;
-    BatchMode = 0;
-  }
-
-  // Sets the position up as the game loop does before it thinks.
-  int Position(const char* fen) {
-    const int side = SetupFen(tree_, fen);
-    tree_->ply_state[1] = tree_->ply_state[0];
-    tree_->last[0] = tree_->move_list;
-    memset(tree_->killers, 0, sizeof(tree_->killers));
-    WipeHashTables();
-    SavedPrincipalVariation.length = 0;
-    SavedPrincipalVariation.depth = 0;
-    PreviousSearchValue = 0;
-    CompletedIterationValue = 0;
-    return side;
-  }
-
   int Search(int side, int depth) {
     IterationDepthCap = depth;
     return RunIterativeDeepening(side, 1, 0);
   }
-
-  SearchBlock* tree_ = nullptr;
-  uint32_t (*saved_reader_)() = nullptr;
-  int saved_display_ = 0;
 };
 
 // Plays moves given in short algebraic text from the root (ply 1 on) and

@@ -19,11 +19,10 @@
 #include "search/smp.h"
 #include "search/spin_lock.h"
 #include "search/transposition.h"
+#include "search/quiet_search_fixture.h"
 #include "test_support.h"
 
 namespace {
-
-uint32_t FrozenClock() { return 100000; }
 
 bool IdleWorkersReach(int count) {
   for (int i = 0; i < 2000; i++) {
@@ -42,49 +41,23 @@ const char* const kBenchPositions[] = {
     "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b kq - 0 1",
 };
 
-class SmpSearch : public ::testing::Test {
+class SmpSearch : public QuietSearchTest {
  protected:
   void SetUp() override {
-    tree_ = TestBlock();
+    QuietSearchTest::SetUp();
     PrepareThreadAttributes();
-    saved_reader_ = WallClockReader;
-    WallClockReader = FrozenClock;
-    saved_display_ = DisplayOptions;
-    DisplayOptions = 0;
-    BatchMode = 1;
-    ThinkingFlag = PonderingFlag = PuzzlingFlag = AnnotatingFlag = 0;
-    SearchNodeBudget = 0;
-    NoiseLevel = 200000;
-    AnnouncedMateScore = 0;
-    TestSolutionCount = 0;
-    TestAvoidMoves = 0;
-    TestExitCount = 99;
-    KibitzLevel = 0;
-    PostMode = 0;
-    if (!TranspositionTable) AllocateHashTablesAtStartup();
   }
   void TearDown() override {
     EndAllWorkerThreads();
     MaxThreads = 1;
     SmpSplitAtRoot = 1;
     SmpMinimumDepth = 40;
-    WallClockReader = saved_reader_;
-    DisplayOptions = saved_display_;
-    IterationDepthCap = 0;
-    BatchMode = 0;
+    QuietSearchTest::TearDown();
   }
 
   // A search to depth on threads threads, from a clean table.
   int Search(const char* fen, int threads, int depth, int* side_out) {
-    const int side = SetupFen(tree_, fen);
-    tree_->ply_state[1] = tree_->ply_state[0];
-    tree_->last[0] = tree_->move_list;
-    memset(tree_->killers, 0, sizeof(tree_->killers));
-    WipeHashTables();
-    SavedPrincipalVariation.length = 0;
-    SavedPrincipalVariation.depth = 0;
-    PreviousSearchValue = 0;
-    CompletedIterationValue = 0;
+    const int side = Position(fen);
     MaxThreads = threads;
     IterationDepthCap = depth;
     *side_out = side;
@@ -98,10 +71,6 @@ class SmpSearch : public ::testing::Test {
     tree_->ply_state[1] = tree_->ply_state[0];
     EXPECT_TRUE(IsLegalAtScratchPly(tree_, 1, side, best)) << MoveToShortAlgebraic(tree_, best, 1, side);
   }
-
-  SearchBlock* tree_ = nullptr;
-  uint32_t (*saved_reader_)() = nullptr;
-  int saved_display_ = 0;
 };
 
 TEST_F(SmpSearch, MateScoresOnEightThreadsEqualThoseOnOne) {
