@@ -67,6 +67,18 @@ class XboardSession : public ::testing::Test {
     return text.substr(at + 5, text.find('\n', at) - at - 5);
   }
   std::string Log() { return ReadFile(dir_ + "/log.001"); }
+  // The hint once the engine ponders: until it has chosen its predicted move
+  // (a line waiting at the start of a cycle, or a short search for a move to
+  // ponder on a loaded machine), hint truthfully answers "none".
+  std::string HintWhilePondering() {
+    std::string text;
+    for (int i = 0; i < 100; i++) {
+      text = Step("hint\n");
+      if (text != "Hint: none\n") break;
+      usleep(100000);
+    }
+    return text;
+  }
 
   std::string dir_, version_, cpus_;
   std::unique_ptr<EngineProcess> engine_;
@@ -107,7 +119,7 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   // Pondering: ping is answered at once, hint names the predicted move, and
   // playing it is a ponder hit: the engine answers without a new search.
   EXPECT_EQ(Step("ping 100\n"), "pong 100\n");
-  text = Step("hint\n");
+  text = HintWhilePondering();
   ASSERT_EQ(text.rfind("Hint: ", 0), 0u) << text;
   const std::string predicted = text.substr(6, text.size() - 7);
   snprintf(buffer, sizeof(buffer), "%s", predicted.c_str());
@@ -124,7 +136,7 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   PlayMoveAtRoot(tree, m, 1);
 
   // A ponder miss: another legal move stops the ponder search and is played.
-  text = Step("hint\n");
+  text = HintWhilePondering();
   ASSERT_EQ(text.rfind("Hint: ", 0), 0u) << text;
   MoveCode moves[256];
   const int n = GenerateLegalMoves(tree, 0, 0, moves);
