@@ -52,7 +52,7 @@ int GenerateScratch(SearchBlock* tree, int wtm, MoveCode* list) {
 
 // What a text says about the move it names; -1 means "any".
 struct MovePattern {
-  int piece = kPawn;
+  int piece = kPawn;  // -1 any
   int from_file = -1, from_rank = -1;
   int to_file = -1, to_rank = -1;
   int promotion = -1;  // -1 any, otherwise the exact promotion type (0 none)
@@ -61,7 +61,7 @@ struct MovePattern {
 };
 
 bool Matches(const MovePattern& pat, MoveCode m) {
-  if (MovePiece(m) != pat.piece) return false;
+  if (pat.piece >= 0 && MovePiece(m) != pat.piece) return false;
   const int from = MoveFrom(m), to = MoveTo(m);
   if (pat.from_file >= 0 && FileOf(from) != pat.from_file) return false;
   if (pat.from_rank >= 0 && RankOf(from) != pat.from_rank) return false;
@@ -219,9 +219,10 @@ MoveCode ParseCoordinateMove(SearchBlock* tree, const char* text, int ply, int w
       pat.from_rank = RankOf(from);
       pat.to_file = FileOf(to);
       pat.to_rank = RankOf(to);
-      const int code = tree->position.board[from];
-      pat.piece = wtm ? code : -code;
-      if (pat.piece > 0) matches = FindMatches(tree, pat, wtm, use_reply_list, &found);
+      // Squares alone name the move: while the engine ponders, the board
+      // holds the predicted move, not the position the reply list is for.
+      pat.piece = -1;
+      matches = FindMatches(tree, pat, wtm, use_reply_list, &found);
     }
   }
   if (matches == 1) return found;

@@ -24,7 +24,7 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
   const char* text = from_stored_text ? SetupText : (count > 0 ? words[0] : "");
   int8_t squares[64] = {};
   int8_t castle[2] = {0, 0};
-  int target = 0;
+  int target = -1;  // -1: no en-passant target given (a1 is a square)
   int side = 1;
   bool error = false;
 
@@ -88,12 +88,12 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
   state.enpassant_target = 0;
   state.fifty_moves = 0;
 
-  if (target) {
+  if (target >= 0) {
     const bool black_pawn_below = RankOf(target) == 5 && p.board[target - 8] == -kPawn;
     const bool white_pawn_above = RankOf(target) == 2 && p.board[target + 8] == kPawn;
     if (!black_pawn_below && !white_pawn_above) {
       printf("enpassant status is bad (must be on 3rd/6th rank only.\n");
-      target = 0;
+      target = -1;
       error = true;
     }
   }
@@ -111,7 +111,7 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
     if (p.board[king_home[s]] != PieceCodes[s][kKing]) state.castle[s] = 0;
   }
 
-  if (target) {
+  if (target >= 0) {
     // Keep the target only when the side to move has a pawn that can take onto it.
     const int pawn_square = side ? target - 8 : target + 8;
     const bool right_rank = side ? RankOf(target) == 5 : RankOf(target) == 2;

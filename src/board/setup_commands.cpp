@@ -10,8 +10,6 @@
 #include "control/interpreter.h"
 #include "control/output.h"
 
-namespace {
-
 // What every set-up command does after the position is in place.
 void FinishSetup(SearchBlock* tree, bool clear_game_over) {
   MoveNumber = 1;
@@ -27,6 +25,8 @@ void FinishSetup(SearchBlock* tree, bool clear_game_over) {
   snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "savepos *");
   DispatchCommandLine(tree);
 }
+
+namespace {
 
 int SquareFromText(const char* text) {
   if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return -1;

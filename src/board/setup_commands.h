@@ -6,6 +6,11 @@
 
 void EditBoardInteractive(SearchBlock* tree);
 
+// What every set-up leaves behind once the position is in place: move 1 (a
+// pass record when Black is to move), no predicted move or saved variation,
+// and the position saved as the game's start.
+void FinishSetup(SearchBlock* tree, bool clear_game_over);
+
 int SetboardCommand(SearchBlock* tree);
 int BareFenCommand(SearchBlock* tree);
 int EditCommand(SearchBlock* tree);

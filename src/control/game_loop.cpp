@@ -149,7 +149,8 @@ void ReadLine() {
   const bool ended = from_console && ConsoleInputEnded && !RawInputBuffer[0];
   const int got = ended ? -1 : TakeInputLine(1, CommandLineBuffer);
   if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(wtm), MoveNumber, CommandLineBuffer);
-  if (got < 0 && from_console) {
+  // A file's end (its unterminated last line) is no end of the console.
+  if (got < 0 && from_console && ConsoleInputEnded) {
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "end");
     DispatchCommandLine(block0);
     StopThreadsAndExit(0);

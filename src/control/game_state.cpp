@@ -21,7 +21,7 @@ int PonderingFlag = 0;
 
 int EngineClock = 180000;
 int OpponentClock = 180000;
-int SearchTargetTime = 0;
+int SearchTargetTime = 100;
 
 char SetupText[256];
 FILE* LogFile = nullptr;

@@ -5,6 +5,7 @@
 
 #include "control/game_state.h"
 #include "control/output.h"
+#include "search/search_globals.h"
 
 CommandResult ComputerCommand(SearchBlock*) {
   PrintMasked(128, "playing a computer!\n");
@@ -28,5 +29,7 @@ CommandResult NameCommand(SearchBlock*) {
   // opponent is only announced.
   PrintMasked(128, "Vorlan %s vs %s\n", VersionText, CommandWords[1]);
   for (char* c = CommandWords[1]; *c; c++) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+  printf("tellicsnoalias kibitz Hello from Vorlan v%s! (%d cpus)\n", VersionText, MaxThreads > 1 ? MaxThreads : 1);
+  fflush(stdout);
   return kHandled;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "control/game_state.h"
+#include "search/spin_lock.h"
 
 void PrintMasked(int mask, const char* format, ...) {
   va_list args;
@@ -13,7 +14,8 @@ void PrintMasked(int mask, const char* format, ...) {
     va_end(args);
   }
   fflush(MessageStream);
-  if (LogFile && (SearchTargetTime > 99 || EngineClock > 6000 || mask == 4095)) {
+  // Worker threads print too, while the main thread may take a "time" line.
+  if (LogFile && (SharedLoad(SearchTargetTime) > 99 || SharedLoad(EngineClock) > 6000 || mask == 4095)) {
     va_start(args, format);
     vfprintf(LogFile, format, args);
     va_end(args);

@@ -24,11 +24,11 @@ constexpr MoveCode kMoveFields = 0x1fffff;
 
 void StatusRequest(int ply) {
   const uint32_t elapsed = WallClockCentiseconds() - SearchStartTime;
-  const unsigned long long nodes = block0->nodes_searched;
+  const unsigned long long nodes = SharedLoad(block0->nodes_searched);
   if (XboardMode) {
     int left = 0;
     for (int i = 0; i < RootMoveCount; i++)
-      if (!(RootMoveTable[i].status & 0x80)) left++;
+      if (!(RootMoveTable[i].status & kRootSearched)) left++;
     printf("stat01: %u %llu %d %d %d\n", elapsed, nodes, CurrentIteration, left, RootMoveCount);
   } else {
     printf("time:%s ", FormatClockPadded(elapsed));

@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "board/setup.h"
+#include "board/setup_commands.h"
 #include "book/book.h"
 #include "control/game_state.h"
 #include "control/input.h"
@@ -174,8 +175,7 @@ void RunSolutionLine(SearchBlock* tree, char** words, int count, bool command_fo
 // not part of the position.
 void SetUpFromFenWords(SearchBlock* tree, char** words, int count) {
   ParseFenIntoBoard(tree, count < 4 ? count : 4, words, 0);
-  MoveNumber = 1;
-  ponder_move = 0;
+  FinishSetup(tree, true);
 }
 
 // The "id" field of an EPD line: a word "id" at or after from.

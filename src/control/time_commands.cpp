@@ -10,6 +10,7 @@
 #include "control/input.h"
 #include "control/interpreter.h"
 #include "control/output.h"
+#include "search/spin_lock.h"
 #include "search/time_control.h"
 
 namespace {
@@ -146,7 +147,7 @@ CommandResult LevelCommand(SearchBlock* tree) {
 CommandResult TimeCommand(SearchBlock*) {
   if (XboardMode || IcsMode) {
     if (CommandWordCount < 2) return Usage("usage:  time <time(unit=.01 secs))>\n");
-    EngineClock = SignedClock(ReadIntegerArgument(CommandWords[1]));
+    SharedStore(EngineClock, SignedClock(ReadIntegerArgument(CommandWords[1])));
     if (LogFile && SearchTargetTime > 99) LogClock("Vorlan", EngineClock);
     return kHandled;
   }

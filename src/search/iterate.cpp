@@ -202,7 +202,7 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
       tree->value = alpha;
       tree->side = wtm;
       tree->depth = depth;
-      tree->ply = 1;
+      SharedStore(tree->ply, 1);
       if (SplitSearchAmongThreads(tree)) {
         if (Abandoned()) return 0;
         const int v = tree->split_value;

@@ -70,7 +70,7 @@ inline int TrySplit(SearchBlock* tree, int alpha, int beta, int wtm, int depth, 
   tree->value = alpha;
   tree->side = wtm;
   tree->depth = depth;
-  tree->ply = ply;
+  SharedStore(tree->ply, ply);  // read by the split-tree display
   if (!SplitSearchAmongThreads(tree)) return 0;
   if (SearchIsAbandoned(tree)) {
     *aborted = true;

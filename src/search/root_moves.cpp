@@ -35,11 +35,6 @@ bool TablebasesJudgeRoot(const SearchBlock* tree) {
 
 bool NodesPastNoise(const SearchBlock* tree) { return static_cast<int64_t>(tree->nodes_searched) > NoiseLevel; }
 
-// Bounded copy that always terminates the target.
-void CopyText(char* to, size_t size, const char* from) {
-  snprintf(to, size, "%s", from);
-}
-
 void StoreRootEntry(RootMoveEntry& to, const RootMoveEntry& from) {
   SharedStore(to.nodes, from.nodes);
   SharedStore(to.move, from.move);
@@ -198,14 +193,15 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
         printf("%d. ", MoveNumber);
         if (wtm != 1) printf("... ");
       }
-      CopyText(rootTree->root_move_text, sizeof(rootTree->root_move_text),
-               MoveToShortAlgebraic(tree, entry.move, 1, wtm));
       const uint64_t nodes = NodesOfRecordsInUse();
       const uint64_t span = shown < 2 ? 1 : shown;
       MeasuredNodesPerSecond = static_cast<int>(nodes * 100 / span);
-      char padded[16];
-      snprintf(padded, sizeof(padded), "%-8s", rootTree->root_move_text);
-      printf("%s", padded);
+      // Padded where it is kept, so the clock's later status lines line up too.
+      // Written from rootTree's own board: at a root split tree is block 0,
+      // which the main thread may be reading input on meanwhile.
+      snprintf(rootTree->root_move_text, sizeof(rootTree->root_move_text), "%-8s",
+               MoveToShortAlgebraic(rootTree, entry.move, 1, wtm));
+      printf("%s", rootTree->root_move_text);
       printf("(%snps)             \r", FormatCountKM(static_cast<unsigned>(MeasuredNodesPerSecond)));
       fflush(stdout);
       SpinLockRelease(&ConsoleOutputLock);

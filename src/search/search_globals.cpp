@@ -42,7 +42,7 @@ char KibitzText[kKibitzTextSize] = "n/a";
 
 int TestSolvedIterations = 0;
 
-int MaxThreads = 1;
+int MaxThreads = 0;
 int32_t IdleWorkerCount = 0;
 int32_t WorkerQuitFlag = 0;
 int32_t RunningWorkerCount = 0;

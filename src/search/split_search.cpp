@@ -174,7 +174,7 @@ int SearchAtSplitPoint(SearchBlock* block, int alpha, int beta, int /*value*/, i
       // Every change of the root list during a root split is made under
       // RootBestLock.
       SpinLockAcquire(&RootBestLock);
-      phase = PickNextRootMove(parent, parent, wtm);
+      phase = PickNextRootMove(parent, block, wtm);
       block->root_move_index = parent->root_move_index;
       SpinLockRelease(&RootBestLock);
     } else {
@@ -322,7 +322,7 @@ void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
   };
   if (lastPly > kMaxPly) lastPly = kMaxPly;
   const int working = SharedLoad(block->split_thread_count);
-  const int split_ply = block->ply;
+  const int split_ply = SharedLoad(block->ply);
   int child_indent = indent;
   bool stopped = false;
   if (startPly == 1) {

@@ -95,6 +95,8 @@ void AllotSearchTime(int kind) {
     target += extra;
   }
 
+  // Stored at once: the messages below are copied to the log by this target.
+  SharedStore(SearchTargetTime, Clamp32(target));
   if (TournamentMode != 1 && !ComputerOpponent) {
     static const float kFactors[6] = {32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.5f};
     static const int kDivisors[6] = {96, 48, 24, 12, 6, 3};
@@ -124,6 +126,7 @@ void AllotSearchTime(int kind) {
     if (cap < target) target = cap;
   }
 
+  SharedStore(SearchTargetTime, Clamp32(target));
   if (kind != 2) {
     char line[256], a[32], b[32], c[32];
     size_t n = 0;

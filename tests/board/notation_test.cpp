@@ -282,6 +282,15 @@ TEST_F(NotationTest, ReplyListSuppliesTheCandidates) {
   EXPECT_EQ(ParseMoveText(tree_, g1f3, 0, side_, 1, 1), 0);
   // An empty slot is no move, not a1-a1.
   EXPECT_EQ(ParseCoordinateMove(tree_, "a1a1", 0, side_, 1, 1), 0);
+  // While pondering the board holds the predicted move: coordinate text
+  // still names the reply, though its origin square is now empty.
+  const MoveCode predicted = legal[0];
+  PlayMove(tree_, 0, predicted, side_);
+  char e2e4[] = "e2e4", predicted_text[8];
+  snprintf(predicted_text, sizeof(predicted_text), "%s", Coord(predicted).c_str());
+  EXPECT_EQ(Coord(ParseMoveText(tree_, e2e4, 0, side_, 1, 1)), "e2e4");
+  EXPECT_EQ(ParseMoveText(tree_, predicted_text, 0, side_, 1, 1), predicted) << predicted_text;
+  TakeBackMove(tree_, 0, predicted, side_);
   PonderReplyCount = 0;
 }
 

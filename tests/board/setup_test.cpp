@@ -34,6 +34,8 @@ TEST(FenSetup, ErrorsPrintTheirMessagesAndFallBack) {
        "ERROR-- castling status does not match board position\nbad string = \"4k3/8/8/8/8/8/8/4K2R\"\n"},
       {"4k3/8/8/8/4P3/8/8/4K3 b - e4",
        "enpassant status is bad (must be on 3rd/6th rank only.\nbad string = \"4k3/8/8/8/4P3/8/8/4K3\"\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - a1",
+       "enpassant status is bad (must be on 3rd/6th rank only.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
       {"4k3/8/8/8/8/8/8/4K3 w X", "castling status is bad.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
       {"4k3/8/8/8/8/8/8/4K3 w - z9", "enpassant status is bad.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
       {"4k3/pppppppp/p7/8/8/8/8/4K3 w", "illegal position, too many black pawns\nbad string = \"4k3/pppppppp/p7/8/8/8/8/4K3\"\n"},

@@ -101,6 +101,8 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   // A new game; the variant words of the feature list neither think nor move.
   EXPECT_EQ(Step("new\nvariant normal\nvariant nocastle\nresult 1/2-1/2\n"),
             "tellicsnoalias set 1 " + banner + "\ncommand=[variant normal]\ncommand=[variant nocastle]\n");
+  // The interface names the opponent; the greeting goes to the server.
+  EXPECT_EQ(Step("name Opponent\n"), "tellicsnoalias kibitz Hello from Vorlan v" + version_ + "! (" + cpus_ + " cpus)\n");
 
   // go: the ping sent while the engine thinks is answered after its move.
   SearchBlock* tree = TestBlock();

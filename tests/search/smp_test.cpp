@@ -55,9 +55,13 @@ class SmpSearch : public QuietSearchTest {
     QuietSearchTest::TearDown();
   }
 
-  // A search to depth on threads threads, from a clean table.
-  int Search(const char* fen, int threads, int depth, int* side_out) {
+  // A search to depth on threads threads, from a clean table. With
+  // all_iterations, a mate found within an iteration's depth does not end the
+  // search early: which mate such an iteration meets first depends on the
+  // threads' timing, the shortest one is certain only at the full depth.
+  int Search(const char* fen, int threads, int depth, int* side_out, bool all_iterations = false) {
     const int side = Position(fen);
+    if (all_iterations) AnnouncedMateScore = 32767;
     MaxThreads = threads;
     IterationDepthCap = depth;
     *side_out = side;
@@ -90,9 +94,9 @@ TEST_F(SmpSearch, MateScoresOnEightThreadsEqualThoseOnOne) {
       SCOPED_TRACE(std::string(c.fen) + (root ? " root splits" : " no root splits"));
       SmpSplitAtRoot = root;
       int side = 0;
-      const int one = Search(c.fen, 1, 2 * c.moves + 4, &side);
+      const int one = Search(c.fen, 1, 2 * c.moves + 4, &side, true);
       const BoardState before = tree_->position;
-      const int eight = Search(c.fen, 8, 2 * c.moves + 4, &side);
+      const int eight = Search(c.fen, 8, 2 * c.moves + 4, &side, true);
       EXPECT_EQ(one, 32768 - 2 * c.moves);
       EXPECT_EQ(eight, one);
       ExpectLegalBestMove(side, before);
