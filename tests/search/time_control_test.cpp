@@ -485,10 +485,15 @@ TEST_F(TimeFixture, ChargingClocks) {
 }
 
 TEST(WallClock, CentisecondsOfTheTimeOfDay) {
-  timeval before;
+  timeval before, after;
   gettimeofday(&before, nullptr);
   const uint32_t now = SystemWallClockCentiseconds();
-  const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(before.tv_sec) * 100 + before.tv_usec / 10000);
-  EXPECT_LE(now - expected, 2u);  // unsigned: right across a wrap too
+  gettimeofday(&after, nullptr);
+  auto centiseconds = [](const timeval& t) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(t.tv_sec) * 100 + t.tv_usec / 10000);
+  };
+  // Between the two readings however long the thread waited; unsigned, so
+  // right across a wrap too.
+  EXPECT_LE(now - centiseconds(before), centiseconds(after) - centiseconds(before));
   EXPECT_EQ(WallClockReader, &SystemWallClockCentiseconds);
 }
