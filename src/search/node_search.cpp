@@ -280,7 +280,8 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
       const int child_depth = to_quiescence ? 0 : depth + adjust;
       const int c = searched == 0 ? beta : alpha + 1;
       int v = SearchChild(tree, alpha, c, wtm, child_depth, ply);
-      if (v > alpha && ext < 0 && !to_quiescence && !SearchIsAbandoned(tree))
+      // Only a reduced move that had a search of its own is searched again.
+      if (v > alpha && ext < 0 && child_depth >= 1 && !SearchIsAbandoned(tree))
         v = SearchChild(tree, alpha, c, wtm, depth - 1, ply);
       if (SearchIsAbandoned(tree)) {
         TakeBackMove(tree, ply, move, wtm);
