@@ -155,6 +155,18 @@ int TakeInputLine(int wait, char* out) {
   }
 }
 
+int TakeConsoleLine(char* out) {
+  FILE* const current = InputStream;
+  const bool pending = end_pending;
+  end_pending = false;
+  InputStream = ConsoleInput;
+  const int got = TakeInputLine(1, out);
+  // A file being read stays current, with its read-ahead untouched.
+  InputStream = current;
+  end_pending = pending;
+  return got;
+}
+
 int InputIsPending() {
   const int fd = fileno(ConsoleInput);
   if (!XboardMode && !IcsMode && !isatty(fd)) return 0;

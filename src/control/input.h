@@ -19,6 +19,10 @@ int FillInputBuffer();
 // as a line; a line longer than kMaxLineLength is cut and its rest dropped.
 int TakeInputLine(int wait, char* out);
 
+// Waits for the next line of standard input whatever the current stream is
+// (a question put to the operator): 1 with a line, -1 at the end of input.
+int TakeConsoleLine(char* out);
+
 // 1 when a console line is buffered or standard input is readable. Never blocks.
 int InputIsPending();
 

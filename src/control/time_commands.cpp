@@ -344,7 +344,7 @@ CommandResult TtCommand(SearchBlock* tree) {
     AllotSearchTime(1);
     printf("time used? ");
     fflush(stdout);
-    if (TakeInputLine(1, CommandLineBuffer) < 0) return kHandled;
+    if (TakeConsoleLine(CommandLineBuffer) < 0) return kHandled;
     CommandLineBuffer[127] = 0;
     int used = ReadIntegerArgument(CommandLineBuffer);
     if (used == 0) used = SearchTargetTime;

@@ -310,4 +310,22 @@ TEST_F(TimeCommandTest, AllotmentTestLoop) {
   MoveNumber = 1;
 }
 
+// The answers are the operator's: read from standard input even while a
+// file is the current input stream, whose next line stays where it was.
+TEST_F(TimeCommandTest, AllotmentTestAsksStandardInputWhileAFileIsRead) {
+  ResetTimeGlobals();
+  MoveNumber = 1;
+  UseConsoleText("400\n-1\n");
+  SwitchInputStream(StreamWithText("sd 3\n"));
+  StdoutCapture capture;
+  RunLine("tt");
+  capture.Finish();
+  EXPECT_EQ(EngineClock, 180000 - 400);
+  char line[kInputBufferSize];
+  EXPECT_EQ(TakeInputLine(1, line), 1);
+  EXPECT_STREQ(line, "sd 3");
+  RestoreConsole();
+  MoveNumber = 1;
+}
+
 }  // namespace
