@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "board/attacks.h"
@@ -85,3 +87,27 @@ const bool display_defaults_installed = [] {
 }();
 
 }  // namespace
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<PerftRecord> ReadPerftData() {
+  std::vector<PerftRecord> records;
+  std::ifstream in(std::string(VORLAN_TEST_DATA) + "/perft.epd");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    std::stringstream fields(line);
+    PerftRecord r;
+    std::getline(fields, r.fen, ';');
+    for (std::string f; std::getline(fields, f, ';');) {
+      if (f[0] == 'D') r.counts.emplace_back(std::stoi(f.substr(1)), std::stoull(f.substr(f.find(' ') + 1)));
+      if (f.rfind("id ", 0) == 0) r.id = f.substr(3);
+    }
+    records.push_back(r);
+  }
+  return records;
+}

@@ -1,7 +1,10 @@
 // Fixtures shared by the tests: one-time table set-up and FEN positions.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/board.h"
 
@@ -20,3 +23,15 @@ bool SamePosition(const BoardState& a, const BoardState& b);
 
 // Sets up tree from FEN text with ParseFenIntoBoard; returns the side to move.
 int SetupFen(SearchBlock* tree, const std::string& fen);
+
+// The whole text of a file ("" when it cannot be read).
+std::string ReadTextFile(const std::string& path);
+
+// One position of tests/data/perft.epd: its FEN fields, its id and the leaf
+// count given for each depth.
+struct PerftRecord {
+  std::string fen;
+  std::string id;
+  std::vector<std::pair<int, uint64_t>> counts;  // depth, leaves
+};
+std::vector<PerftRecord> ReadPerftData();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -334,9 +333,7 @@ std::vector<MoveCode> CrossCheck(SearchBlock* tree, int ply, int side, const std
 
 std::vector<std::string> PerftFens() {
   std::vector<std::string> fens;
-  std::ifstream in(std::string(VORLAN_TEST_DATA) + "/perft.epd");
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) fens.push_back(line.substr(0, line.find(';')));
+  for (const PerftRecord& r : ReadPerftData()) fens.push_back(r.fen);
   return fens;
 }
 

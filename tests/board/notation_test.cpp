@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -313,17 +312,16 @@ std::string RoundTrip(SearchBlock* tree, MoveCode move, int ply, int side) {
 }
 
 TEST_F(NotationTest, EveryMoveReadsBackToItselfToDepthTwo) {
-  std::ifstream epd(VORLAN_TEST_DATA "/perft.epd");
-  ASSERT_TRUE(epd.good());
+  const std::vector<PerftRecord> records = ReadPerftData();
+  ASSERT_FALSE(records.empty());
   MessageCapture capture;
   std::vector<std::string> failures;
   int positions = 0;
   long expected_moves = 0, moves = 0;
-  for (std::string line; std::getline(epd, line);) {
-    if (line.empty()) continue;
-    const std::string fen = line.substr(0, line.find(';'));
-    for (const char* depth : {";D1 ", ";D2 "})
-      expected_moves += 2 * std::atol(line.c_str() + line.find(depth) + 4);
+  for (const PerftRecord& record : records) {
+    const std::string& fen = record.fen;
+    for (const auto& [depth, leaves] : record.counts)
+      if (depth <= 2) expected_moves += 2 * static_cast<long>(leaves);
     for (int longform = 0; longform <= 1; longform++) {
       LongAlgebraicOutput = longform;
       const int side = SetupFen(tree_, fen);

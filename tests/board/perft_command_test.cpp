@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/control_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -18,17 +17,9 @@ struct Expected {
 // Positions of the perft data file with every depth whose count is at most limit.
 std::vector<Expected> LoadExpected(uint64_t min, uint64_t limit) {
   std::vector<Expected> out;
-  std::ifstream in(std::string(VORLAN_TEST_DATA) + "/perft.epd");
-  for (std::string line; std::getline(in, line);) {
-    std::stringstream fields(line);
-    std::string fen;
-    std::getline(fields, fen, ';');
-    for (std::string f; std::getline(fields, f, ';');)
-      if (f[0] == 'D') {
-        const uint64_t leaves = std::stoull(f.substr(f.find(' ') + 1));
-        if (leaves >= min && leaves <= limit) out.push_back({fen, std::stoi(f.substr(1)), leaves});
-      }
-  }
+  for (const PerftRecord& r : ReadPerftData())
+    for (const auto& [depth, leaves] : r.counts)
+      if (leaves >= min && leaves <= limit) out.push_back({r.fen, depth, leaves});
   return out;
 }
 

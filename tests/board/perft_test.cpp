@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,28 +10,6 @@
 
 namespace {
 
-struct PerftCase {
-  std::string fen;
-  std::string id;
-  std::vector<std::pair<int, uint64_t>> counts;  // depth, leaves
-};
-
-std::vector<PerftCase> LoadCases() {
-  std::vector<PerftCase> cases;
-  std::ifstream in(std::string(VORLAN_TEST_DATA) + "/perft.epd");
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty()) continue;
-    std::stringstream fields(line);
-    PerftCase c;
-    std::getline(fields, c.fen, ';');
-    for (std::string f; std::getline(fields, f, ';');) {
-      if (f[0] == 'D') c.counts.emplace_back(std::stoi(f.substr(1)), std::stoull(f.substr(f.find(' ') + 1)));
-      if (f.rfind("id ", 0) == 0) c.id = f.substr(3);
-    }
-    cases.push_back(c);
-  }
-  return cases;
-}
 
 uint64_t Perft(SearchBlock* tree, const std::string& fen, int depth) {
   int side = SetupFen(tree, fen);
@@ -46,7 +22,7 @@ uint64_t Perft(SearchBlock* tree, const std::string& fen, int depth) {
 
 void RunCases(uint64_t max_leaves, uint64_t min_leaves) {
   SearchBlock* tree = TestBlock();
-  for (const auto& c : LoadCases())
+  for (const auto& c : ReadPerftData())
     for (auto [depth, leaves] : c.counts)
       if (leaves <= max_leaves && leaves > min_leaves) {
         auto start = std::chrono::steady_clock::now();

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,13 +15,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool EndsWithPrompt(const std::string& t) { return t.size() >= 3 && t.compare(t.size() - 3, 3, "): ") == 0; }
 
@@ -90,11 +82,11 @@ TEST(ConsoleGame, PlaysLegalMovesToTheEndAndWritesTheGameFiles) {
   engine.Send("quit\n");
   EXPECT_EQ(engine.WaitExit(20), 0);
 
-  std::istringstream records(ReadFile(dir + "/game.001"));
+  std::istringstream records(ReadTextFile(dir + "/game.001"));
   std::vector<std::string> recorded;
   for (std::string word; records >> word;) recorded.push_back(word);
   EXPECT_EQ(recorded, played);
-  const std::string log = ReadFile(dir + "/log.001");
+  const std::string log = ReadTextFile(dir + "/log.001");
   EXPECT_NE(log.find("White(1): " + played[0] + "\n"), std::string::npos);
   EXPECT_NE(log.find("sd 3"), std::string::npos);
   EXPECT_GT(played.size(), 4u) << engine.Output();
@@ -113,7 +105,7 @@ TEST(ConsoleGame, EngineMatedPrintsTheResultAndRecordsNoFurtherHalfMove) {
   EXPECT_EQ(out.find("Black(1): ", out.find("{White mates}")), out.size() - 10) << "no move may follow";
   engine.Send("quit\n");
   EXPECT_EQ(engine.WaitExit(20), 0);
-  std::istringstream records(ReadFile(dir + "/game.001"));
+  std::istringstream records(ReadTextFile(dir + "/game.001"));
   std::vector<std::string> recorded;
   for (std::string word; records >> word;) recorded.push_back(word);
   EXPECT_EQ(recorded, std::vector<std::string>{"Ra8#"});
@@ -128,8 +120,8 @@ TEST(ConsoleGame, LongLogDirectoryGetsTheNumberedFiles) {
   EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, "/tmp");
   engine.Send("ponder off\nsd 2\ne4\nquit\n");
   ASSERT_EQ(engine.WaitExit(30), 0) << engine.Output();
-  EXPECT_NE(ReadFile(dir + "/log.001").find("White(1): e4"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir + "/game.001").substr(0, 10), "       e4\n");
+  EXPECT_NE(ReadTextFile(dir + "/log.001").find("White(1): e4"), std::string::npos);
+  EXPECT_EQ(ReadTextFile(dir + "/game.001").substr(0, 10), "       e4\n");
 }
 
 // At a terminal (input is polled during searches) the end of input while

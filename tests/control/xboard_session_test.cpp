@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "board/board.h"
@@ -16,13 +15,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 size_t CountOf(const std::string& text, const std::string& needle) {
   size_t n = 0;
@@ -66,7 +58,7 @@ class XboardSession : public ::testing::Test {
     if (at == std::string::npos) return "";
     return text.substr(at + 5, text.find('\n', at) - at - 5);
   }
-  std::string Log() { return ReadFile(dir_ + "/log.001"); }
+  std::string Log() { return ReadTextFile(dir_ + "/log.001"); }
   // The hint once the engine ponders: until it has chosen its predicted move
   // (a line waiting at the start of a cycle, or a short search for a move to
   // ponder on a loaded machine), hint truthfully answers "none".

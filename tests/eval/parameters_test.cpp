@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "control/control_test_support.h"
 #include "eval/parameters.h"
@@ -13,13 +11,6 @@ std::string Listing() {
   StdoutCapture capture;
   ListPersonalityParameters();
   return capture.Finish();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Restores a row's values when the test ends.
@@ -65,7 +56,7 @@ TEST(ParameterTable, RowsHaveTheirShapes) {
 
 TEST(ParameterListing, PrintsEveryRowExactly) {
   const std::string listing = Listing();
-  EXPECT_EQ(listing, ReadFile(VORLAN_TEST_DATA "/eval_parameter_listing.txt"));
+  EXPECT_EQ(listing, ReadTextFile(VORLAN_TEST_DATA "/eval_parameter_listing.txt"));
   // A few lines written out from the format rules themselves.
   for (const char* line : {
            "\n==================================================\n"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,9 +35,7 @@ std::vector<MoveCode> Generated(SearchBlock* tree, int ply, int side, bool quiet
 
 std::vector<std::string> PerftFens() {
   std::vector<std::string> fens;
-  std::ifstream in(std::string(VORLAN_TEST_DATA) + "/perft.epd");
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) fens.push_back(line.substr(0, line.find(';')));
+  for (const PerftRecord& r : ReadPerftData()) fens.push_back(r.fen);
   return fens;
 }
 

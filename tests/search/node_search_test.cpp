@@ -12,15 +12,10 @@
 
 namespace {
 
-constexpr int kInf = 32768;
-
-class NodeSearch : public testing::Test {
+class NodeSearch : public SearchFunctionTest {
  protected:
   void SetUp() override {
-    tree = TestBlock();
-    WipeHashTables();
-    TimeCheckCountdown = TimeCheckInterval = 1 << 30;
-    CurrentIteration = 1;
+    SearchFunctionTest::SetUp();
     SearchNodeBudget = 0;
   }
   void TearDown() override {
@@ -30,14 +25,13 @@ class NodeSearch : public testing::Test {
     tree->rep_index[0] = tree->rep_index[1] = 0;
   }
   int Setup(const char* fen) {
-    const int side = PrepareSearchRoot(tree, fen);
+    const int side = SearchFunctionTest::Setup(fen);
     RootWindowLow = -kInf;
     RootWindowHigh = kInf;
     return side;
   }
   // The node at ply 1 with the root's full window, as an iteration sees it.
   int Search(int side, int depth) { return SearchNodeAlphaBeta(tree, -kInf, kInf, side, depth, 1, 1); }
-  SearchBlock* tree = nullptr;
 };
 
 TEST_F(NodeSearch, FindsMateInOneAndMateInTwo) {

@@ -8,19 +8,7 @@
 
 namespace {
 
-constexpr int kInf = 32768;
-
-class Quiescence : public testing::Test {
- protected:
-  void SetUp() override {
-    tree = TestBlock();
-    WipeHashTables();
-    TimeCheckCountdown = TimeCheckInterval = 1 << 30;
-    CurrentIteration = 1;
-  }
-  int Setup(const char* fen) { return PrepareSearchRoot(tree, fen); }
-  SearchBlock* tree = nullptr;
-};
+using Quiescence = SearchFunctionTest;
 
 TEST_F(Quiescence, WinsAHangingQueenAndBacksUpTheCapture) {
   const int side = Setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");

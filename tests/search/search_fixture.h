@@ -2,12 +2,15 @@
 // to be searched from ply 1, as the driver leaves block 0 at the root.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 
 #include "board/attacks.h"
 #include "board/board.h"
 #include "search/search_globals.h"
+#include "search/transposition.h"
 #include "test_support.h"
 
 // Sets up fen, copies the root state to ply 1 and clears every per-ply field
@@ -31,3 +34,19 @@ inline int PrepareSearchRoot(SearchBlock* tree, const std::string& fen) {
   AbandonSearchFlag = 0;
   return side;
 }
+
+constexpr int kInf = 32768;
+
+// Tests that call a search function directly on the test block: empty
+// tables, no clock or input polling, the first iteration.
+class SearchFunctionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree = TestBlock();
+    WipeHashTables();
+    TimeCheckCountdown = TimeCheckInterval = 1 << 30;
+    CurrentIteration = 1;
+  }
+  int Setup(const char* fen) { return PrepareSearchRoot(tree, fen); }
+  SearchBlock* tree = nullptr;
+};
