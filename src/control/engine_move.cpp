@@ -80,7 +80,16 @@ void AnnounceMate(int value) {
   }
 }
 
-void ClaimDrawsAfterMove(MoveCode move, int value) {
+void AppendText(char* text, size_t size, const char* more) {
+  const size_t used = strlen(text);
+  if (used + 1 < size) snprintf(text + used, size - used, "%s", more);
+}
+
+// Claims a draw the engine's move brings about. The xboard result lines go
+// into results, to be sent after the move: an interface judges a claim on
+// the position it has, and a claim ahead of the move would be false there.
+void ClaimDrawsAfterMove(MoveCode move, int value, char* results, size_t size) {
+  results[0] = 0;
   SearchBlock* tree = block0;
   tree->ply_state[kScratchPly] = tree->ply_state[0];
   PlayMove(tree, kScratchPly, move, wtm);
@@ -89,7 +98,7 @@ void ClaimDrawsAfterMove(MoveCode move, int value) {
   bool claimed = false;
   if (tree->ply_state[kScratchPly + 1].fifty_moves > 99) {
     PrintMasked(128, "%sI claim a draw by the 50 move rule after my move.%s\n", on, off);
-    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Drawn by 50-move rule}\n");
+    if (XboardMode) AppendText(results, size, "1/2-1/2 {Drawn by 50-move rule}\n");
     claimed = true;
   } else {
     const int side = 1 - wtm;
@@ -98,14 +107,14 @@ void ClaimDrawsAfterMove(MoveCode move, int value) {
       if (tree->rep_list[side][i] == tree->position.hash_key) seen++;
     if (seen == 2) {
       PrintMasked(128, "%sI claim a draw by 3-fold repetition after my move.%s\n", on, off);
-      if (XboardMode) PrintMasked(4095, "1/2-1/2 {Drawn by 3-fold repetition}\n");
+      if (XboardMode) AppendText(results, size, "1/2-1/2 {Drawn by 3-fold repetition}\n");
       claimed = true;
     }
   }
   if (claimed) DrawScoreBySide[wtm] = value;
   if (MaterialDrawStatus(tree, LastSearchValue) == 2) {
     PrintMasked(128, "%sI claim a draw due to insufficient material after my move.%s\n", on, off);
-    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Insufficient material}\n");
+    if (XboardMode) AppendText(results, size, "1/2-1/2 {Insufficient material}\n");
   }
   TakeBackMove(tree, kScratchPly, move, wtm);
 }
@@ -235,12 +244,14 @@ void CompleteEngineMove(int value) {
     return;
   }
   AnnounceMate(value);
-  ClaimDrawsAfterMove(move, value);
+  char claims[128];
+  ClaimDrawsAfterMove(move, value, claims, sizeof(claims));
   DecideResignOrOffer(value);
 
   char text[32];
   snprintf(text, sizeof(text), "%s", MoveToShortAlgebraic(block0, move, 0, wtm));
   PrintEngineMove(text, value);
+  if (claims[0]) PrintMasked(4095, "%s", claims);
 
   EngineTimeUsed = static_cast<int>(SearchEndTime - SearchStartTime);
   PrintMasked(1, "              time used: %s\n", FormatClockPadded(static_cast<unsigned>(EngineTimeUsed)));

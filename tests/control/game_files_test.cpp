@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/make_move.h"
 #include "board/notation.h"
 #include "control/control_test_support.h"
 #include "control/engine_move.h"
@@ -89,6 +90,53 @@ TEST(EngineMoveRecord, PositionBeforeTheMoveIsRecordedOnce) {
   EXPECT_EQ(block0->rep_index[0], 0);
   EXPECT_EQ(wtm, 0);
   EXPECT_EQ(MoveNumber, 1);
+  wtm = 1;
+  MoveNumber = 1;
+  MovesToTimeControl = saved_moves;
+  EngineClock = saved_clock;
+  MovePlayedInGame = 0;
+  block0 = saved_block;
+}
+
+// A draw the engine's own move brings about is claimed after the move: an
+// interface judges the claim on the position it has.
+TEST(EngineMoveRecord, RepetitionClaimFollowsTheMoveInXboardMode) {
+  EnsureBoardTables();
+  SearchBlock* saved_block = block0;
+  block0 = TestBlock();
+  SetStandardStartPosition(block0);
+  block0->ply_state[0] = PlyState{0, {3, 3}, 0};
+  RebuildDerivedBoardData(block0);
+  block0->rep_index[0] = block0->rep_index[1] = 0;
+  const int saved_moves = MovesToTimeControl, saved_clock = EngineClock;
+  wtm = 1;
+  MoveNumber = 1;
+  for (const char* played : {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1"}) {
+    char text[8];
+    snprintf(text, sizeof(text), "%s", played);
+    const MoveCode move = ParseMoveText(block0, text, 0, wtm, 1, 0);
+    ASSERT_NE(move, 0) << played;
+    PlayMoveAtRoot(block0, move, wtm);
+    wtm = !wtm;
+  }
+  char text[] = "Ng8";
+  const MoveCode move = ParseMoveText(block0, text, 0, wtm, 1, 0);
+  ASSERT_NE(move, 0);
+  block0->pv[0].moves[1] = move;
+  block0->pv[0].length = 1;
+  SearchStartTime = SearchEndTime = 0;
+  XboardMode = 1;
+  StdoutCapture capture;
+  CompleteEngineMove(0);
+  const std::string out = capture.Finish();
+  const size_t moved = out.find("move Ng8\n");
+  const size_t claim = out.find("1/2-1/2 {Drawn by 3-fold repetition}\n");
+  ASSERT_NE(moved, std::string::npos) << out;
+  ASSERT_NE(claim, std::string::npos) << out;
+  EXPECT_LT(moved, claim) << out;
+  XboardMode = 0;
+  DrawScoreBySide[0] = DrawScoreBySide[1] = 0;
+  block0->rep_index[0] = block0->rep_index[1] = 0;
   wtm = 1;
   MoveNumber = 1;
   MovesToTimeControl = saved_moves;

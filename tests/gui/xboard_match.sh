@@ -55,10 +55,31 @@ fail() { echo "xboard_match: FAIL: $*"; exit 1; }
 results=$(grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]' "$pgn" || true)
 [ "$results" -eq "$games" ] || fail "$results of $games games finished with a result"
 
-# Game-ending reasons xboard wrote into the PGN: none may be a forfeit, an
-# illegal move or an error of either program.
-if grep -i -E '\{[^}]*(on time|time forfeit|illegal|forfeit|error|disconnect|crash)[^}]*\}' "$pgn"; then
-  fail "a game ended by forfeit, illegal move or error"
+# Game-ending reasons xboard wrote into the PGN: no game may be lost by the
+# engine through a time forfeit, an illegal move, a false claim or an error.
+# The opponent's own faults are reported but are not this engine's.
+if ! awk '
+  function judge() {
+    if (text == "") return
+    games++
+    if (match(text, /\{[^}]*\} *(1-0|0-1|1\/2-1\/2) *$/)) {
+      ending = substr(text, RSTART, RLENGTH)
+      if (tolower(ending) ~ /on time|forfeit|illegal|false|error|disconnect|crash/) {
+        lost = ending ~ /1-0 *$/ ? "black" : ending ~ /0-1 *$/ ? "white" : "both"
+        ours = (lost == "white" && white) || (lost == "black" && black) || lost == "both"
+        printf "xboard_match: game %d: %s%s\n", games, ending, ours ? "" : " (the opponent'"'"'s fault)"
+        if (ours) bad = 1
+      }
+    }
+    text = ""
+  }
+  /^\[Event / { judge() }
+  /^\[White "/ { white = ($0 ~ /Vorlan/) }
+  /^\[Black "/ { black = ($0 ~ /Vorlan/) }
+  !/^\[/ { text = text " " $0 }
+  END { judge(); exit bad }
+' "$pgn"; then
+  fail "the engine lost a game by forfeit, illegal move, false claim or error"
 fi
 # The engine's complaints about what xboard sent (the opponent's own quirks,
 # such as refusing a command it does not know, are not this engine's
@@ -66,7 +87,6 @@ fi
 if grep -E '<first *: *(Illegal move|Error|ERROR|unrecognized|command not)' "$debug"; then
   fail "the engine reported a protocol error or an illegal move"
 fi
-grep -q -E 'GameEnds\([0-9]+, [^)]*(on time|[Ii]llegal|[Ee]rror)' "$debug" && fail "xboard ended a game for a fault"
 
 # Every line the engine wrote after its handshake must be a protocol line, a
 # thinking line or one of its documented messages.
