@@ -19,6 +19,11 @@ int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady);
 // is nothing to learn into.
 void LearnBook(int value, int depth, int final, int kind);
 
+// Weights of the book choice: frequency, static evaluation, learning.
+extern float BookWeightFreq;
+extern float BookWeightEval;
+extern float BookWeightLearn;
+
 // The open book streams: book.bin and the start book in use; null = none.
 extern FILE* BookFileHandle;
 extern FILE* StartBookHandle;

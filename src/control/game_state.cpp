@@ -62,6 +62,8 @@ int TestSolutionCount = 0;
 int TestAvoidMoves = 0;
 int TestExitCount = 99;
 int KibitzLevel = 0;
+int EngineRating = 2500;
+int OpponentRating = 2500;
 int ServerChannel = 0;
 char ServerChannelTitle[32];
 int PostMode = 0;

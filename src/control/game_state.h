@@ -68,6 +68,8 @@ extern int TestSolutionCount;
 extern int TestAvoidMoves;
 extern int TestExitCount;  // default 99
 extern int KibitzLevel;
+extern int EngineRating;    // default 2500
+extern int OpponentRating;  // default 2500
 extern int ServerChannel;
 extern char ServerChannelTitle[32];
 extern int PostMode;

@@ -2,7 +2,12 @@
 // EgtbMaxPieces stays 0 and every probe finds nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "board/board.h"
+
+// Bytes of the shared block cache (set by `cache`).
+extern uint64_t EgtbCacheSize;
 
 extern int EgtbEnabled;
 // Largest piece count the registered tables cover; 0 none.
