@@ -31,7 +31,7 @@ test32: build32
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over the fast tests.
 build-asan/Makefile:
-	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_SANITIZE=ON
+	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_SANITIZE=ON -DVORLAN_NATIVE=OFF
 
 asan: build-asan/Makefile
 	$(CMAKE) --build build-asan -j $(JOBS)
