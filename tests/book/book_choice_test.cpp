@@ -69,6 +69,43 @@ TEST(BookChoice, StartBookMoveWithAPercentageIsTheOnlyChoice) {
   EXPECT_NE(out.find("White(1): Nf3"), std::string::npos) << out;
 }
 
+// `computer` plays from bookc.bin; the next game is back on books.bin.
+TEST(BookChoice, ComputerOpponentsGetTheirOwnStartBook) {
+  const std::string dir = MakeTempDirectory();
+  WriteTestBook(dir + "/book.bin", {{kStartFen, "e4", 100, kWhiteWon}});
+  WriteTestBook(dir + "/books.bin", {{kStartFen, "Nf3", 100, 0}});
+  WriteTestBook(dir + "/bookc.bin", {{kStartFen, "d4", 100, 0}});
+  BookEngine e(dir);
+  e.Play("ponder off\ncomputer\nsd 4\ngo\n", "Black(1): ");
+  EXPECT_NE(e.engine.Output().find("               book moves {d4}\n"), std::string::npos) << e.engine.Output();
+  e.Play("new\nsd 4\ngo\n", "Black(1): ");
+  const std::string out = e.Quit();
+  EXPECT_NE(out.find("               book moves {Nf3}\n", out.find("book moves {d4}")), std::string::npos) << out;
+}
+
+// Learn values make "!" (from 1.00) and "?" (from -0.80) marks; marked moves
+// are all considered whatever the width. The tables of `show book` show it.
+TEST(BookChoice, LearnMarksAndTheStatisticsTables) {
+  const std::string dir = MakeTempDirectory();
+  WriteTestBook(dir + "/book.bin", {{kStartFen, "e4", 100, kWhiteWon | kBookMarkGood},
+                                    {kStartFen, "d4", 50, kWhiteWon | kBookMarkGood},
+                                    {kStartFen, "Nf3", 100, kWhiteWon, 0.995f},
+                                    {kStartFen, "Nc3", 100, kWhiteWon, 1.0f},
+                                    {kStartFen, "g3", 100, kWhiteWon, -0.795f},
+                                    {kStartFen, "c4", 100, kWhiteWon, -0.8f}});
+  BookEngine e(dir);
+  e.Play("ponder off\nbook width 1\nshow book\nsd 4\ngo\n", "Black(1): ");
+  const std::string out = e.Quit();
+  EXPECT_NE(out.find("               book moves {Nc3, e4, d4}\n"
+                     "               moves considered {Nc3, e4, d4}\n"),
+            std::string::npos)
+      << out;
+  for (const char* line : {"    c4?       100   ", "    g3        100   ", "   Nf3        100   ", "   Nc3!       100   "})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_NE(out.find("  move     played    %  score    learn    sortv   P%  P\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  move     played    %  score     sortv  P%  P\n"), std::string::npos) << out;
+}
+
 // Books that must give no move leave it to the search; a damaged file never
 // crashes the engine, and a count beyond the file reads the records there.
 TEST(BookChoice, SilentAndDamagedBooksLeaveTheMoveToTheSearch) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -27,9 +28,17 @@ struct BookEntry {
   float learn = 0.0f;
 };
 
-// The record key of entry's move (the position is left in the test block).
+// A search record of its own, so that building a book never disturbs the
+// position a test has set up in the test block.
+inline SearchBlock* KeyBlock() {
+  static SearchBlock* tree = static_cast<SearchBlock*>(calloc(1, sizeof(SearchBlock)));
+  EnsureBoardTables();
+  return tree;
+}
+
+// The record key of entry's move.
 inline uint64_t BookEntryKey(const std::string& fen, const std::string& move_text) {
-  SearchBlock* tree = TestBlock();
+  SearchBlock* tree = KeyBlock();
   const int side = SetupFen(tree, fen);
   const uint64_t parent = tree->position.hash_key;
   std::string text = move_text;
@@ -42,7 +51,7 @@ inline uint64_t BookEntryKey(const std::string& fen, const std::string& move_tex
 }
 
 inline uint64_t PositionKey(const std::string& fen) {
-  SearchBlock* tree = TestBlock();
+  SearchBlock* tree = KeyBlock();
   SetupFen(tree, fen);
   return tree->position.hash_key;
 }
