@@ -90,6 +90,8 @@ void WriteLearnShares(int amount) {
     if (fseek(BookFileHandle, static_cast<long>(position.clusterOffset) + 4, SEEK_SET) == 0)
       WriteBookRecords(BookFileHandle, n, BookClusterBuffer);
     fflush(BookFileHandle);
+    // A read-only book.bin refuses the write; it stays readable for the choice.
+    clearerr(BookFileHandle);
   }
 }
 
@@ -113,6 +115,7 @@ void ClearLearnValues() {
     }
   }
   fflush(BookFileHandle);
+  clearerr(BookFileHandle);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(BookChoice, SilentAndDamagedBooksLeaveTheMoveToTheSearch) {
       EncodeLe32(word, w);
       bytes.insert(bytes.end(), w, w + 4);
     }
-    bytes.resize(bytes.size() - cut);
+    bytes.erase(bytes.end() - static_cast<long>(cut), bytes.end());
     FILE* f = fopen(path.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);

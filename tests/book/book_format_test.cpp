@@ -56,6 +56,21 @@ TEST(BookFormat, RecordKeyTakesTheParentClusterAndTheMoverSideKey) {
             (SideToMoveKeys[0] ^ SideToMoveKeys[1]) & kBookKeyChildBits);
 }
 
+// Keys are part of the file format: every build (32-bit too) and every run
+// must give these, or existing books lose their moves.
+TEST(BookFormat, RecordKeysAreFixedByThePositionKeys) {
+  const struct {
+    const char* fen;
+    const char* move;
+    uint64_t key;
+  } cases[] = {
+      {kStartFen, "e4", 0xa2d1e95ee01ff40dULL},
+      {kStartFen, "Nf3", 0xa2d154bb51d73a1fULL},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "c5", 0x25664b80a5a16abaULL},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BookEntryKey(c.fen, c.move), c.key) << c.move;
+}
+
 TEST(BookFormat, VersionWordsFromTwentySeventeenAreAccepted) {
   const struct {
     uint32_t word;
@@ -130,7 +145,7 @@ TEST_F(DamagedBook, ClusterCountsAreClampedToTheFileAndNoEntryPointsOutside) {
       {"count beyond the records", first, Cluster(5, 1), 1, static_cast<int32_t>(first)},
       {"last record cut short", first, [] {
          auto b = Cluster(2, 2, false);
-         b.resize(b.size() - 5);
+         b.erase(b.end() - 5, b.end());
          return b;
        }(), 1, static_cast<int32_t>(first)},
   };

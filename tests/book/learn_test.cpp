@@ -131,6 +131,9 @@ TEST_F(LearnInBook, PassesThatStopOrNeverStart) {
       EXPECT_FLOAT_EQ(Learned(j), c.expected[j]) << c.what << " position " << j;
       EXPECT_TRUE(std::isfinite(Learned(j))) << c.what;
     }
+    int32_t offset;
+    EXPECT_EQ(ReadBookClusterOf(BookFileHandle, PositionKey(kStartFen), BookClusterBuffer, kBookClusterRoom, &offset), 2)
+        << c.what << ": the book stays readable";
     fclose(BookFileHandle);
     BookFileHandle = nullptr;
   }
