@@ -351,11 +351,11 @@ int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady) {
   }
   if (abs(unpercented) < 0.0001f) unpercented = 1000.0f;
   if (percent > 99) percent = 99;
+  // The moves with percentages get P% of the whole weight, each its own share.
   for (int i = 0; i < considered; i++)
     if (candidates[i].playPercent)
       candidates[i].sortv =
-          unpercented / (1.0f - static_cast<float>(percent) / 100.0f) * static_cast<float>(candidates[i].playPercent) /
-          100.0f;
+          static_cast<float>(unpercented / (1.0 - percent / 100.0) * candidates[i].playPercent / 100.0);
   if (ShowBookStatistics) {
     PrintMasked(kShowGeneral, "  move     played    %%  score     sortv  P%%  P\n");
     for (int i = 0; i < considered; i++) PrintCandidateLine(tree, candidates[i], total, wtm, false);

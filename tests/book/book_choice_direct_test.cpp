@@ -121,6 +121,42 @@ TEST_F(ChooseBook, MarkedAndSearchedMovesSetTheLastBookKey) {
   EXPECT_EQ(AbandonSearchFlag, 0);
 }
 
+// Tournament mode searches among rarely played book moves and predicts no
+// reply; while puzzling it looks for the opponent's move outside the book.
+TEST_F(ChooseBook, TournamentMode) {
+  const struct {
+    const char* what;
+    uint32_t played;
+    int puzzling;
+    std::vector<std::string> allowed;
+    int length;
+  } cases[] = {
+      {"popular: the random choice, no reply", 100, 0, {"e4", "d4"}, 1},
+      {"rare: a search among the book moves", 5, 0, {"e4", "d4"}, 0},
+      {"puzzling: the best move outside the book", 100, 1, {}, 0},
+  };
+  for (const auto& c : cases) {
+    Position(kStartFen);
+    Open({{kStartFen, "e4", c.played, W}, {kStartFen, "d4", c.played, W}, {kAfterE4, "e5", 80, W}});
+    TournamentMode = 1;
+    PuzzlingFlag = c.puzzling;
+    IterationDepthCap = 2;
+    ASSERT_EQ(ChooseBookMove(tree_, side_, 0), 1) << c.what;
+    PuzzlingFlag = 0;
+    const std::string m = Move(1);
+    if (c.allowed.empty())
+      EXPECT_TRUE(m != "e4" && m != "d4" && !m.empty()) << c.what << ": " << m;
+    else
+      EXPECT_TRUE(m == c.allowed[0] || m == c.allowed[1]) << c.what << ": " << m;
+    if (c.length) {
+      EXPECT_EQ(tree_->pv[1].length, c.length) << c.what;
+    }
+    EXPECT_EQ(BookMoveSearchFlag, 0);
+    fclose(BookFileHandle);
+    BookFileHandle = nullptr;
+  }
+}
+
 // A start-book move absent from book.bin: a candidate with played 0, and no
 // book.bin cluster to learn into.
 TEST_F(ChooseBook, StartBookAloneLeavesNoClusterOffset) {

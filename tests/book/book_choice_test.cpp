@@ -69,6 +69,21 @@ TEST(BookChoice, StartBookMoveWithAPercentageIsTheOnlyChoice) {
   EXPECT_NE(out.find("White(1): Nf3"), std::string::npos) << out;
 }
 
+// Play percentages share out the weight (P/100 a fraction, not an integer
+// quotient): with no move lacking one, S = 1000 and P (100) is capped at 99,
+// so 70% weighs 1000 / 0.01 x 0.7.
+TEST(BookChoice, PlayPercentagesSetTheWeights) {
+  const std::string dir = MakeTempDirectory();
+  WriteTestBook(dir + "/book.bin", {{kStartFen, "e4", 100, kWhiteWon}});
+  WriteTestBook(dir + "/books.bin", {{kStartFen, "Nf3", 70, 0}, {kStartFen, "c4", 30, 0}});
+  BookEngine e(dir);
+  e.Play("ponder off\nshow book\nsd 4\ngo\n", "Black(1): ");
+  const std::string out = e.Quit();
+  EXPECT_NE(out.find("               book moves {Nf3, c4}\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   70000.0  70  Y\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   30000.0  30  Y\n"), std::string::npos) << out;
+}
+
 // `computer` plays from bookc.bin; the next game is back on books.bin.
 TEST(BookChoice, ComputerOpponentsGetTheirOwnStartBook) {
   const std::string dir = MakeTempDirectory();
