@@ -31,6 +31,13 @@ const float kLearnFactors[2][2 * kRatingSteps + 1] = {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Rounds to single precision now: x87 arithmetic of the 32-bit build would
+// otherwise carry extra bits and learn other values than the 64-bit build.
+float Single(float x) {
+  volatile float rounded = x;
+  return rounded;
+}
+
 // The value that judges the book line, and its depth, from the first m searches.
 void JudgeSearchHistory(int m, int depth, int* judged, int* judgedDepth) {
   const int* values = LearnSearchValues;
@@ -67,7 +74,7 @@ void JudgeSearchHistory(int m, int depth, int* judged, int* judgedDepth) {
 
 float Blend(float stored, float share) {
   if (!std::isfinite(stored) || std::fabs(stored) < kUnlearned) return share;
-  return (stored + share) * 0.5f;
+  return Single(Single(stored + share) * 0.5f);
 }
 
 // Writes the shares of amount (centipawns, White's view) into the records of
@@ -82,7 +89,8 @@ void WriteLearnShares(int amount) {
     const BookLearnPosition& position = BookLearnPositions[j];
     seen += position.candidateCount > 1;
     if (position.clusterOffset == 0) return;
-    const float share = (static_cast<float>(seen) * (static_cast<float>(amount) / 100.0f)) / static_cast<float>(choices);
+    const float share =
+        Single(Single(static_cast<float>(seen) * Single(static_cast<float>(amount) / 100.0f)) / static_cast<float>(choices));
     const int n = ReadBookClusterAt(BookFileHandle, position.clusterOffset, BookClusterBuffer, kBookClusterRoom);
     const int at = FindBookRecord(BookClusterBuffer, n, position.key);
     if (at < 0) return;
@@ -132,7 +140,7 @@ int ComputeLearnAdjustment(int value, int depth, int ratingDifference, int negat
   const int k = Clamp(ratingDifference / kRatingStep, -kRatingSteps, kRatingSteps);
   const float f = kLearnFactors[negative ? 1 : 0][k + kRatingSteps];
   const int v = Clamp(value, -kMaxLearnValue, kMaxLearnValue);
-  return static_cast<int>(static_cast<float>(v) * (f * static_cast<float>(d)));
+  return static_cast<int>(Single(static_cast<float>(v) * Single(f * static_cast<float>(d))));
 }
 
 void LearnBook(int value, int depth, int final, int kind) {
