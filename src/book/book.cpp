@@ -64,9 +64,10 @@ int FirstMark(int flags) {
   return -1;
 }
 
-int Percent(int played, int total) { return played * 100 / (total > 1 ? total : 1); }
+// Counts saturate at 0xFFFFFF, so their total over the root moves needs 64 bits.
+int Percent(int played, int64_t total) { return static_cast<int>(played * int64_t{100} / (total > 1 ? total : 1)); }
 
-void PrintCandidateLine(SearchBlock* tree, const BookCandidate& c, int total, int wtm, bool firstTable) {
+void PrintCandidateLine(SearchBlock* tree, const BookCandidate& c, int64_t total, int wtm, bool firstTable) {
   const int mark = FirstMark(c.flags);
   const int want = wtm ? kBookWhiteWon : kBookBlackWon;
   const bool accepted = c.flags & BookAcceptMask;
@@ -270,7 +271,8 @@ int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady) {
     BookClusterBuffer[n++].status &= ~kBookCountMask;
   }
 
-  int count = 0, total = 0;
+  int count = 0;
+  int64_t total = 0;
   for (int i = 0; i < RootMoveCount; i++) {
     const MoveCode move = RootMoveTable[i].move;
     PlayMove(tree, 1, move, wtm);
@@ -319,7 +321,7 @@ int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady) {
     count = KeepCandidates(count, [](const BookCandidate& c) { return c.playPercent != 0; });
   else
     count = KeepCandidates(count, [](const BookCandidate& c) { return !(c.flags & kBadMarks); });
-  for (int i = 0; i < count; i++) candidates[i].sortv = static_cast<float>(static_cast<int>(candidates[i].sortv));
+  for (int i = 0; i < count; i++) candidates[i].sortv = std::trunc(candidates[i].sortv);
 
   if (!PuzzlingFlag) {
     KibitzText[0] = 0;

@@ -7,7 +7,9 @@
 
 #include "book/book.h"
 #include "book_test_support.h"
+#include "control/control_test_support.h"
 #include "control/engine_process.h"
+#include "control/output.h"
 #include "control/game_state.h"
 #include "search/quiet_search_fixture.h"
 #include "search/search_globals.h"
@@ -179,6 +181,30 @@ TEST_F(ChooseBook, HugeWeightsStillPickABookMove) {
     const std::string m = Move(1);
     EXPECT_TRUE(m == "e4" || m == "d4" || m == "c4") << m;
   }
+}
+
+// Saturated counts over many root moves sum beyond 32 bits: the shares stay
+// right (each move 1/n of the games).
+TEST_F(ChooseBook, SaturatedCountsOverManyMovesKeepTheirShares) {
+  const std::string fen = "7k/1Q6/4Q3/Q5Q1/8/3Q2Q1/2Q5/K4Q2 w - - 0 1";
+  SearchBlock* keys = KeyBlock();
+  SetupFen(keys, fen);
+  MoveCode moves[256];
+  const int n = GenerateLegalMoves(keys, 0, 1, moves);
+  ASSERT_GT(n, 128) << "enough moves to pass 2^31 games";
+  std::vector<BookEntry> entries;
+  for (int i = 0; i < n; i++) {
+    SetupFen(keys, fen);
+    entries.push_back({fen, MoveToShortAlgebraic(keys, moves[i], 0, 1), kBookCountLimit, W});
+  }
+  side_ = Position(fen.c_str());
+  Open(entries);
+  DisplayOptions = kShowGeneral;
+  StdoutCapture out;
+  ASSERT_EQ(ChooseBookMove(tree_, side_, 0), 1);
+  const std::string text = out.Finish();
+  EXPECT_EQ(BookCandidateCount, n);
+  EXPECT_NE(text.find("               book   0.0s      0%    "), std::string::npos) << text;
 }
 
 }  // namespace
