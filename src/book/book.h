@@ -1,10 +1,14 @@
-// The opening book as the search sees it. No book is read yet: the choice
-// always leaves the move to the search.
+// The opening book as the search and the game loop see it: choosing a book
+// move at the root, predicting the opponent's most played reply, the choice's
+// weights and the `bookw` command, and book learning.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "board/board.h"
+#include "book/book_files.h"
+#include "book/learn.h"
 
 // Set while the book's own search among its candidates runs, so that the
 // nested search does not consult the book again.
@@ -14,16 +18,18 @@ extern int BookMoveSearchFlag;
 // else 0.
 int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady);
 
-// Book and result learning (kind 0 after an engine move out of book, 1 a game
-// ending without a result, 2 a known result). No book is read yet, so there
-// is nothing to learn into.
-void LearnBook(int value, int depth, int final, int kind);
+// The reply at ply 2 with the largest played count in book.bin, or 0.
+MoveCode MostPlayedBookMove(SearchBlock* tree, int side);
 
 // Weights of the book choice: frequency, static evaluation, learning.
 extern float BookWeightFreq;
 extern float BookWeightEval;
 extern float BookWeightLearn;
 
-// The open book streams: book.bin and the start book in use; null = none.
-extern FILE* BookFileHandle;
-extern FILE* StartBookHandle;
+// What the last choice leaves for learning: root moves found in a book, the
+// book.bin cluster read (0 none) and the key of the move played.
+extern int BookCandidateCount;
+extern int32_t LastBookClusterOffset;
+extern uint64_t LastBookKey;
+
+CommandResult BookwCommand(SearchBlock* tree);

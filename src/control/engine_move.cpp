@@ -289,9 +289,11 @@ void CompleteEngineMove(int value) {
     else
       EmitServerSearchReport(4, black_to_move, 0, 0, 0, 0, 0, KibitzText);
   }
-  // The book positions of the game are kept by the book, which is not read
-  // yet; after a search the line played is judged.
-  if (MovesOutOfBook) LearnBook(PreviousSearchValue, SavedPrincipalVariation.depth + 2, 0, 0);
+  // A book move is remembered for learning; after a search the line played is judged.
+  if (MovesOutOfBook)
+    LearnBook(PreviousSearchValue, SavedPrincipalVariation.depth + 2, 0, 0);
+  else
+    AppendBookLearnPosition();
   if (abs(value) > 32568) {
     const int result = EngineColor ? 300 : -300;
     LearnBook(value < 0 ? -result : result, 0, 1, 2);

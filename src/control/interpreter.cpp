@@ -6,6 +6,7 @@
 
 #include "board/perft.h"
 #include "board/setup_commands.h"
+#include "book/book.h"
 #include "control/game_state.h"
 #include "control/bench.h"
 #include "control/input.h"
@@ -62,8 +63,8 @@ const CommandEntry CommandTable[] = {
     {"white", X, WhiteCommand},
     {"black", X, BlackCommand},
     {"bogus", P, XboardOnlyWord},
-    {"bookw", X, NA},
-    {"book", X, NA},
+    {"bookw", X, BookwCommand},
+    {"book", X, BookCommand},
     {"create", CommandMatch::kExactSecondWord, NA},
     {"channel", P, NA},
     {"cache", P, NA},
@@ -99,7 +100,7 @@ const CommandEntry CommandTable[] = {
     {"input", P, NA},
     {"info", P, NA},
     {"kibitz", P, NA},
-    {"learn", P, NA},
+    {"learn", P, LearnCommand},
     {"level", P, LevelCommand},
     {"linelength", P, NA},
     {"list", P, NA},
@@ -150,7 +151,7 @@ const CommandEntry CommandTable[] = {
     {nullptr, CommandMatch::kBareFen, BareFenCommand},
     {"score", P, ScoreCommand},
     {"sd", P, SdCommand},
-    {"show", P, NA},
+    {"show", P, ShowCommand},
     {"sn", P, SnCommand},
     {"speech", P, NA},
     {"st", X, StCommand},

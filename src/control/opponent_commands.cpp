@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "book/book_files.h"
 #include "control/game_state.h"
 #include "control/output.h"
 #include "search/search_globals.h"
@@ -15,7 +16,7 @@ CommandResult ComputerCommand(SearchBlock*) {
   AcceptDrawOffers = 1;
   BookWidth = 1;
   TimeUsagePercent = 0;
-  // No start book is read yet, so there is no start book to switch to.
+  UseStartBook(ComputerBookHandle ? ComputerBookHandle : BooksFileHandle);
   return kHandled;
 }
 

@@ -33,6 +33,7 @@ int EndCommand(SearchBlock*) {
   if (!EngineColor) LastSearchValue = -LastSearchValue;
   if (MovesOutOfBook) LearnBook(LastSearchValue, 0, 0, 1);
   StopWorkers();
+  CloseGameBookFiles();
   if (GameHistoryFile) {
     fclose(GameHistoryFile);
     GameHistoryFile = nullptr;

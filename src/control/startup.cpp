@@ -124,7 +124,7 @@ void StartupSetup() {
   ResetToStartPosition(block0);
   ResetKillersAndRepetitionList();
   block0->last[0] = block0->last[1] = block0->move_list;
-  // No book files are read yet.
+  OpenBookFiles();
   OpenNumberedGameFiles();
   // Sizes the tables, wipes them and sets their index masks; a failed
   // allocation is reported there and leaves both tables empty.
@@ -148,6 +148,7 @@ void BeginNewGame(int save_only) {
   fflush(stdout);
   GameOverFlag = 0;
   MovesOutOfBook = 0;
+  ResetBookLearnPositions();
   ponder_move = 0;
   LastSearchValue = 0;
   SavedPrincipalVariation.length = 0;
@@ -159,6 +160,7 @@ void BeginNewGame(int save_only) {
   ForceMode = 0;
   TrojanCheckFlag = 0;
   ComputerOpponent = 0;
+  UseStartBook(BooksFileHandle);
   DrawScoreBySide[0] = DrawScoreBySide[1] = 0;
   wtm = 1;
   MoveNumber = 1;

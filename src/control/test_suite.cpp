@@ -48,11 +48,7 @@ FILE* OpenTestFile(const char* file_name) {
 }
 
 // Test positions are searched, never played from the book.
-void CloseBookFilesForTest() {
-  if (StartBookHandle && StartBookHandle != BookFileHandle) fclose(StartBookHandle);
-  if (BookFileHandle) fclose(BookFileHandle);
-  StartBookHandle = BookFileHandle = nullptr;
-}
+void CloseBookFilesForTest() { CloseGameBookFiles(); }
 
 // What follows every test file: later commands come from standard input.
 void FinishTestFile(FILE* file, const TestTally& tally) {

@@ -39,10 +39,16 @@ StartupRun RunStartup(const std::vector<std::string>& args, const std::string& d
   return {engine.Output(), status};
 }
 
+// Only the missing book files are reported before the banner.
 TEST(Startup, PrintsTheBannerFirst) {
   const StartupRun run = RunStartup({}, MakeTempDirectory(), "quit\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output.rfind("\nVorlan v22.8 KT (1 cpus)\n\nWhite(1): ", 0), 0u) << run.output;
+  EXPECT_EQ(run.output.rfind("unable to open book file [./book.bin].\nbook is disabled\n"
+                             "unable to open book file [./books.bin].\n"
+                             "\nVorlan v22.8 KT (1 cpus)\n\nWhite(1): ",
+                             0),
+            0u)
+      << run.output;
 }
 
 TEST(Startup, XboardEnvironmentAnnouncesFeaturesFirst) {

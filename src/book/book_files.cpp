@@ -1,0 +1,184 @@
+#include "book/book_files.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "control/game_state.h"
+#include "control/input.h"
+#include "control/output.h"
+#include "control/time_commands.h"
+
+FILE* BookFileHandle = nullptr;
+FILE* BooksFileHandle = nullptr;
+FILE* ComputerBookHandle = nullptr;
+FILE* StartBookHandle = nullptr;
+BookRecord BookClusterBuffer[kBookClusterRoom];
+int ShowBookStatistics = 0;
+int BookTrigger = 20;
+int BookRandom = 1;
+int BookAcceptMask = static_cast<int>(0xFFFFFFFCu);
+int BookRejectMask = kBookMarkBlunder | kBookMarkDubious;
+
+namespace {
+
+FILE* OpenInBookDirectory(const char* name, const char* mode) {
+  char path[kDirectorySize + 16];
+  snprintf(path, sizeof(path), "%s/%s", BookDirectory, name);
+  return fopen(path, mode);
+}
+
+FILE** const book_handles[] = {&BookFileHandle, &BooksFileHandle, &ComputerBookHandle, &StartBookHandle};
+
+void ReportBookMissing() { PrintMasked(kShowGeneral, "unable to open book file [%s/book.bin].\n", BookDirectory); }
+
+}  // namespace
+
+void OpenBookFiles() {
+  BookFileHandle = OpenInBookDirectory("book.bin", "rb+");
+  if (!BookFileHandle) {
+    BookFileHandle = OpenInBookDirectory("book.bin", "rb");
+    if (BookFileHandle) {
+      PrintMasked(kShowGeneral, "unable to open book file [%s/book.bin] for \"write\".\n", BookDirectory);
+      PrintMasked(kShowGeneral, "learning is disabled\n");
+    } else {
+      ReportBookMissing();
+      PrintMasked(kShowGeneral, "book is disabled\n");
+    }
+  }
+  BooksFileHandle = StartBookHandle = OpenInBookDirectory("books.bin", "rb");
+  if (!BooksFileHandle) PrintMasked(kShowGeneral, "unable to open book file [%s/books.bin].\n", BookDirectory);
+  ComputerBookHandle = OpenInBookDirectory("bookc.bin", "rb");
+  if (ComputerBookHandle) PrintMasked(kShowGeneral, "found computer opening book file [%s/bookc.bin].\n", BookDirectory);
+  if (BookFileHandle && !BookFilePassesVersionCheck(BookFileHandle)) {
+    PrintMasked(kShowAlways, "\nERROR!  book.bin not made by version 20.17 or later\n");
+    CloseBookStream(BookFileHandle);
+    CloseBookStream(StartBookHandle);
+    CloseBookStream(BooksFileHandle);
+  }
+}
+
+void CloseBookStream(FILE* stream) {
+  if (!stream) return;
+  fclose(stream);
+  for (FILE** handle : book_handles)
+    if (*handle == stream) *handle = nullptr;
+}
+
+void CloseGameBookFiles() {
+  CloseBookStream(BookFileHandle);
+  CloseBookStream(StartBookHandle);
+}
+
+void UseStartBook(FILE* stream) {
+  FILE* const previous = StartBookHandle;
+  StartBookHandle = stream;
+  if (previous && previous != stream && previous != BookFileHandle && previous != BooksFileHandle &&
+      previous != ComputerBookHandle)
+    fclose(previous);
+}
+
+void OpenPlayerStartBook(const char* fileName, const char* player) {
+  FILE* const stream = fopen(fileName, "rb");
+  if (!stream) {
+    PrintMasked(kShowAlways, "Error!  unable to open %s for player %s.\n", fileName, player);
+    return;
+  }
+  UseStartBook(stream);
+}
+
+namespace {
+
+void BookOff() {
+  for (FILE** handle : book_handles) CloseBookStream(*handle);
+  PrintMasked(kShowAlways, "book file disabled.\n");
+}
+
+void BookOn() {
+  if (BookFileHandle) return;
+  BookFileHandle = OpenInBookDirectory("book.bin", "rb+");
+  // The start book is only ever read.
+  FILE* const start = OpenInBookDirectory("books.bin", "rb");
+  if (start) UseStartBook(start);
+  if (BookFileHandle)
+    PrintMasked(kShowAlways, "book file enabled.\n");
+  else
+    ReportBookMissing();
+}
+
+void BookMask(char** words, int count) {
+  const int accept = count >= 4 && !strcmp(words[2], "accept");
+  const int reject = count >= 4 && !strcmp(words[2], "reject");
+  if (!accept && !reject) {
+    PrintMasked(kShowAlways, "usage:  book mask accept|reject value\n");
+    return;
+  }
+  const int marks = ParseMoveAnnotationMarks(words[3]);
+  if (accept) {
+    BookAcceptMask = marks;
+    BookRejectMask &= ~marks;
+  } else {
+    BookRejectMask = marks;
+    BookAcceptMask &= ~marks;
+  }
+}
+
+}  // namespace
+
+CommandResult BookCommand(SearchBlock*) {
+  char** const words = CommandWords;
+  const int count = CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
+  const char* option = count > 1 ? words[1] : "";
+  if (!strcmp(option, "create")) {
+    printf("book create: command not available yet\n");
+    fflush(stdout);
+  } else if (!strcmp(option, "off")) {
+    BookOff();
+  } else if (!strcmp(option, "on")) {
+    BookOn();
+  } else if (!strcmp(option, "mask")) {
+    BookMask(words, count);
+  } else if (!strcmp(option, "random")) {
+    if (count < 3) {
+      PrintMasked(kShowAlways, "usage:  book random <n>\n");
+    } else {
+      BookRandom = ReadIntegerArgument(words[2]);
+      if (BookRandom == 0)
+        PrintMasked(kShowAlways, "play best book line after search.\n");
+      else if (BookRandom == 1)
+        PrintMasked(kShowAlways, "choose from book moves randomly (using weights.)\n");
+      else
+        PrintMasked(kShowAlways, "valid options are 0-1.\n");
+    }
+  } else if (!strcmp(option, "trigger")) {
+    if (count < 3) {
+      PrintMasked(kShowAlways, "usage:  book trigger <n>\n");
+    } else {
+      BookTrigger = ReadIntegerArgument(words[2]);
+      PrintMasked(kShowAlways, "search book moves if the most popular was not played\n");
+      PrintMasked(kShowAlways, "at least %d times.\n", BookTrigger);
+    }
+  } else if (!strcmp(option, "width")) {
+    if (count < 3) {
+      PrintMasked(kShowAlways, "usage:  book width <n>\n");
+    } else {
+      BookWidth = ReadIntegerArgument(words[2]);
+      PrintMasked(kShowAlways, "choose from %d best moves.\n", BookWidth);
+    }
+  } else {
+    PrintMasked(kShowAlways, "usage:  book [option] [filename] [maxply] [minplay]\n");
+  }
+  return kHandled;
+}
+
+CommandResult ShowCommand(SearchBlock*) {
+  if (CommandWordCount < 2) {
+    printf("usage:  show book\n");
+    fflush(stdout);
+    return kHandled;
+  }
+  if (KeywordAbbrevMatch("book", CommandWords[1])) {
+    ShowBookStatistics = !ShowBookStatistics;
+    PrintMasked(kShowGeneral, ShowBookStatistics ? "show book statistics\n" : "don't show book statistics\n");
+  }
+  return kHandled;
+}
