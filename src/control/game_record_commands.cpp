@@ -244,7 +244,7 @@ CommandResult HistoryCommand(SearchBlock*) {
 CommandResult ReadCommand(SearchBlock* tree) {
   if (EngineIsBusy()) return kRefusedBusy;
   const bool append = strcmp(CommandWords[0], "reada") == 0;
-  ResplitCommandLineForPath();
+  ResplitCommandLineForFileList();
   // The reader reuses the command buffers: keep the name.
   char name[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[1]);
@@ -318,7 +318,7 @@ CommandResult ReadCommand(SearchBlock* tree) {
 
 CommandResult LoadCommand(SearchBlock* tree) {
   if (EngineIsBusy()) return kRefusedBusy;
-  ResplitCommandLineForPath();
+  ResplitCommandLineForFileList();
   if (CommandWordCount < 3) {
     PrintAndFlush("usage:  load <file> <title>\n");
     return kHandled;
@@ -355,7 +355,7 @@ CommandResult LoadCommand(SearchBlock* tree) {
 
 CommandResult InputCommand(SearchBlock*) {
   if (EngineIsBusy()) return kRefusedBusy;
-  ResplitCommandLineForPath();
+  ResplitCommandLineForFileList();
   if (CommandWordCount < 2) {
     PrintAndFlush("usage:  input <filename>\n");
     return kHandled;

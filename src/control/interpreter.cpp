@@ -10,6 +10,7 @@
 #include "control/bench.h"
 #include "control/game_record_commands.h"
 #include "control/input.h"
+#include "control/log_commands.h"
 #include "control/ponder_command.h"
 #include "control/position_save.h"
 #include "control/protocol_commands.h"
@@ -105,7 +106,7 @@ const CommandEntry CommandTable[] = {
     {"linelength", P, NA},
     {"list", P, NA},
     {"load", P, LoadCommand},
-    {"log", P, NA},
+    {"log", P, LogCommand},
     {"smpgroup", P, SmpgroupCommand},
     {"smpmin", P, SmpminCommand},
     {"smpmt", P, SmpmtCommand},
@@ -121,9 +122,9 @@ const CommandEntry CommandTable[] = {
     {"otime", P, OtimeCommand},
     {"output", P, NA},
     {"personality", P, NA},
-    {"logpath", P, NA},
-    {"bookpath", P, NA},
-    {"tbpath", P, NA},
+    {"logpath", P, LogpathCommand},
+    {"bookpath", P, BookpathCommand},
+    {"tbpath", P, TbpathCommand},
     {"perf", P, PerfCommand},
     {"perft", P, PerftCommand},
     {"pgn", P, PgnCommand},
@@ -227,5 +228,10 @@ CommandResult DispatchCommandLine(SearchBlock* tree) {
 
 int ResplitCommandLineForPath() {
   CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;=");
+  return CommandWordCount;
+}
+
+int ResplitCommandLineForFileList() {
+  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t=");
   return CommandWordCount;
 }
