@@ -11,6 +11,7 @@
 #include "control/game_record_commands.h"
 #include "control/input.h"
 #include "control/log_commands.h"
+#include "control/personality_commands.h"
 #include "control/ponder_command.h"
 #include "control/position_save.h"
 #include "control/protocol_commands.h"
@@ -121,7 +122,7 @@ const CommandEntry CommandTable[] = {
     {"operator", P, OperatorCommand},
     {"otime", P, OtimeCommand},
     {"output", P, NA},
-    {"personality", P, NA},
+    {"personality", P, PersonalityCommand},
     {"logpath", P, LogpathCommand},
     {"bookpath", P, BookpathCommand},
     {"tbpath", P, TbpathCommand},
@@ -145,7 +146,7 @@ const CommandEntry CommandTable[] = {
     {"result", P, ResultCommand},
     {"savegame", P, SavegameCommand},
     {"savepos", P, SavePositionCommand},
-    {"scale", X, NA},
+    {"scale", X, ScaleCommand},
     {"search", P, SearchMoveCommand},
     {"settc", P, SettcCommand},
     {"setboard", P, SetboardCommand},
