@@ -9,6 +9,7 @@
 #include "control/game_state.h"
 #include "control/bench.h"
 #include "control/game_record_commands.h"
+#include "control/help_command.h"
 #include "control/input.h"
 #include "control/log_commands.h"
 #include "control/personality_commands.h"
@@ -98,7 +99,7 @@ const CommandEntry CommandTable[] = {
     {"hard", P, HardCommand},
     {"hash", P, HashCommand},
     {"hashp", P, HashpCommand},
-    {"help", P, NA},
+    {"help", P, HelpCommand},
     {"hint", X, HintCommand},
     {"ics", P, IcsCommand},
     {"input", P, InputCommand},
