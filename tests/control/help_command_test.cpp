@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +35,31 @@ TEST(HelpCommand, FirstSectionTopicsAndAMissingFile) {
   // A line for every command of the program.
   for (const char* word : {"savegame", "personality", "display", "list", "help", "xboard", "smpmt"})
     EXPECT_NE(first.find("\n  " + std::string(word)), std::string::npos) << word;
+}
+
+// At a terminal, with the engine idle, the pages wait for a line each.
+TEST(HelpCommand, PagesAtATerminal) {
+  const std::string dir = MakeTempDirectory();
+  const std::string shipped = ReadTextFile(std::string(VORLAN_TEST_DATA) + "/../../vorlan.hlp");
+  FILE* f = fopen((dir + "/vorlan.hlp").c_str(), "w");
+  fputs(shipped.c_str(), f);
+  fclose(f);
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir, true);
+  engine.Send("help\n");
+  ASSERT_TRUE(engine.WaitForText("<return> for more...", 30)) << engine.Output();
+  const std::string first_page = engine.Output();
+  // 23 lines of the file before the first prompt.
+  size_t start = first_page.find("Vorlan commands");
+  ASSERT_NE(start, std::string::npos) << first_page;
+  const std::string page = first_page.substr(start, first_page.find("<return>") - start);
+  EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 23) << page;
+  EXPECT_EQ(page, shipped.substr(0, page.size()));
+  engine.Mark();
+  engine.Send("\n");
+  ASSERT_TRUE(engine.WaitForText("<return> for more...", 30)) << engine.Output();
+  engine.Send("\n\n\n\nquit\n");
+  EXPECT_EQ(engine.WaitExit(30), 0) << engine.Output();
+  EXPECT_NE(engine.Output().find("  xboard         xboard protocol mode (also winboard)\n"), std::string::npos);
 }
 
 }  // namespace
