@@ -201,7 +201,8 @@ CommandResult PgnCommand(SearchBlock*) {
     return kHandled;
   }
   const char* name = CommandWords[1];
-  const bool all_words = !strcmp(name, "Event") || !strcmp(name, "Site") || !strcmp(name, "White") || !strcmp(name, "Black");
+  const bool all_words =
+      !strcmp(name, "Event") || !strcmp(name, "Site") || !strcmp(name, "White") || !strcmp(name, "Black");
   const bool one_word = !strcmp(name, "Round") || !strcmp(name, "WhiteElo") || !strcmp(name, "BlackElo");
   if (!all_words && !one_word) return kHandled;
   char value[kPgnTagSize] = "";

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kLogPieceLength = 127;      // the log is shown in pieces of this many characters
+constexpr int kLogPieceLength = 127;  // the log is shown in pieces of this many characters
 constexpr long kMaxCountedLines = 99999999;
 constexpr int kRecordText = 32;
 

@@ -15,10 +15,10 @@ int PgnTagsTakeEffect = 1;
 
 namespace {
 
-constexpr int kPgnLineBytes = 4096;       // longer lines are read as several
-constexpr int kGroupLineLimit = 100;      // a comment this long is taken as unclosed
-constexpr int kCandidateLength = 64;      // longest move-like word kept from a group
-constexpr int kReadOn = -3;               // internal: the line yielded nothing, read on
+constexpr int kPgnLineBytes = 4096;   // longer lines are read as several
+constexpr int kGroupLineLimit = 100;  // a comment this long is taken as unclosed
+constexpr int kCandidateLength = 64;  // longest move-like word kept from a group
+constexpr int kReadOn = -3;           // internal: the line yielded nothing, read on
 
 char PgnLineBuffer[kInputBufferSize];
 size_t PgnPendingAt = 0;
@@ -110,22 +110,22 @@ int TakeGroup(const LineSource& source, char* word, size_t size, int mode) {
   const int start_line = PgnLineNumber;
   for (;;) {
     for (char* c = word; *c; c++) {
-      switch (*c) {
-        case '{': braces++; break;
-        case '}': braces--; break;
-        case '(': if (!braces) parentheses++; break;
-        case ')': if (!braces) parentheses--; break;
-        case '[': if (!braces) brackets++; break;
-        case ']': if (!braces) brackets--; break;
-        default: continue;
-      }
+      // Each opening mark is followed by its closing one.
+      static const char kGroupMarks[] = "{}()[]";
+      const char* mark = strchr(kGroupMarks, *c);
+      if (!mark) continue;
+      const int which = static_cast<int>(mark - kGroupMarks);
+      int* counter = which < 2 ? &braces : which < 4 ? &parentheses : &brackets;
+      // Parentheses and brackets inside a comment do not count.
+      if (which < 2 || !braces) *counter += which % 2 ? -1 : 1;
       *c = ' ';
     }
     const char* piece = word + strspn(word, " ");
     if (!candidate[0] && *piece) {
       char text[kCandidateLength + 1];
       const size_t length = strcspn(piece, " ");
-      snprintf(text, sizeof(text), "%.*s", static_cast<int>(length < kCandidateLength ? length : kCandidateLength), piece);
+      snprintf(text, sizeof(text), "%.*s", static_cast<int>(length < kCandidateLength ? length : kCandidateLength),
+               piece);
       const bool castling = IsZeroCastling(text);
       const char* rest = castling ? text : text + strspn(text, "0123456789.");
       if (castling || isalpha(static_cast<unsigned char>(*rest))) snprintf(candidate, sizeof(candidate), "%s", text);

@@ -13,9 +13,9 @@ char* PgnTagTextByName(const char* name) {
     char* text;
   };
   const Entry entries[] = {
-      {"Event", PgnTags.event},       {"Site", PgnTags.site},   {"Round", PgnTags.round},
-      {"Date", PgnTags.date},         {"WhiteElo", PgnTags.white_elo}, {"White", PgnTags.white},
-      {"BlackElo", PgnTags.black_elo}, {"Black", PgnTags.black}, {"Result", ResultText},
+      {"Event", PgnTags.event},        {"Site", PgnTags.site},          {"Round", PgnTags.round},
+      {"Date", PgnTags.date},          {"WhiteElo", PgnTags.white_elo}, {"White", PgnTags.white},
+      {"BlackElo", PgnTags.black_elo}, {"Black", PgnTags.black},        {"Result", ResultText},
   };
   for (const Entry& e : entries)
     if (strcmp(e.name, name) == 0) return e.text;

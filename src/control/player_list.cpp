@@ -49,7 +49,8 @@ void ShowList(int kind) {
     const char* name = PlayerList.names[kind][slot];
     if (!name) continue;
     PrintMasked(kShowGeneral, "%s", name);
-    if (kind == kListP && PlayerList.book_path[slot]) PrintMasked(kShowGeneral, "  book=%s", PlayerList.book_path[slot]);
+    if (kind == kListP && PlayerList.book_path[slot])
+      PrintMasked(kShowGeneral, "  book=%s", PlayerList.book_path[slot]);
     if (kind == kListP && PlayerList.personality_path[slot])
       PrintMasked(kShowGeneral, "  personality=%s", PlayerList.personality_path[slot]);
     PrintMasked(kShowGeneral, "\n");
@@ -118,8 +119,8 @@ CommandResult ListCommand(SearchBlock*) {
       else
         snprintf(path, sizeof(path), strstr(file, ".cpf") ? "%s" : "%s.cpf", file);
       if (!Readable(path)) {
-        PrintMasked(kShowAlways, book ? "ERROR  book file %s can not be opened\n"
-                                      : "ERROR  personality file %s can not be opened\n",
+        PrintMasked(kShowAlways,
+                    book ? "ERROR  book file %s can not be opened\n" : "ERROR  personality file %s can not be opened\n",
                     path);
         break;
       }

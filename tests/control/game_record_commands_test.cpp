@@ -10,9 +10,9 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
-#include "control/game_files.h"
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
+#include "control/game_files.h"
 #include "control/game_state.h"
 #include "control/interpreter.h"
 #include "control/pgn_tags.h"
@@ -98,8 +98,9 @@ TEST_F(GameRecordCommands, ReadaAppendsToTheGame) {
   EXPECT_EQ(wtm, 0);
   EXPECT_EQ(MoveNumber, 3);
   EXPECT_EQ(SavedGame(), "[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *\n");
-  EXPECT_EQ(Run("history"), "    white       black\n  1  e4          e5        \n  2  Nf3         Nc6       \n"
-                            "  3  Bb5         ...\n");
+  EXPECT_EQ(Run("history"),
+            "    white       black\n  1  e4          e5        \n  2  Nf3         Nc6       \n"
+            "  3  Bb5         ...\n");
   EXPECT_EQ(Run("read " + dir_ + "/none.pgn"), "file " + dir_ + "/none.pgn does not exist.\n");
   EXPECT_EQ(MoveNumber, 3);
 }
@@ -136,8 +137,9 @@ TEST_F(GameRecordCommands, SavedGameStartsAfterTheLastRecordWithoutAMove) {
 }
 
 TEST_F(GameRecordCommands, LoadInputAndUsageLines) {
-  const std::string suite = Write("suite.epd", "title first one\nsetboard 8/8/8/8/8/8/8/K6k w\n"
-                                               "title second one\nsetboard 8/8/8/8/8/8/8/KQ5k w\n");
+  const std::string suite = Write("suite.epd",
+                                  "title first one\nsetboard 8/8/8/8/8/8/8/K6k w\n"
+                                  "title second one\nsetboard 8/8/8/8/8/8/8/KQ5k w\n");
   Run("load " + suite + " second");
   EXPECT_EQ(tree_->position.counts[kWhite][kQueen], 1);
   EXPECT_EQ(Run("load " + suite), "usage:  load <file> <title>\n");

@@ -115,8 +115,8 @@ TEST_F(GameRecords, ReadPlaysTheFirstGameOnlyAndShowsItsTags) {
 
 TEST_F(GameRecords, ReadFromStandardInputPlaysPipedMovesUntilExit) {
   // An old set-up does not become the start of the game read.
-  const EngineRun run = RunEngine(
-      "setboard 4k3/8/8/8/8/8/8/4K3 w\nread\ne4\n12... e5 bogus\nNf3\nexit\nsavepos\nhistory\nquit\n");
+  const EngineRun run =
+      RunEngine("setboard 4k3/8/8/8/8/8/8/4K3 w\nread\ne4\n12... e5 bogus\nNf3\nexit\nsavepos\nhistory\nquit\n");
   EXPECT_NE(run.output.find("type \"exit\" to terminate.\nread.White(1): read.Black(1): read.White(2): "
                             "read.White(2): read.Black(2): NOTICE: 59 moves to next time control\n"),
             std::string::npos)
@@ -130,8 +130,10 @@ TEST_F(GameRecords, ReadFromStandardInputPlaysPipedMovesUntilExit) {
 
 TEST_F(GameRecords, SavedResultTagsEscapesAndWriteErrors) {
   const std::string pgn = Path("r.pgn");
-  const EngineRun run = RunEngine("result 1-0\nnew\npgn Event The \"Big\" C:\\Open\npgn Round 3 4\npgn event x\n"
-                                  "pgn Site\nsavegame " + pgn + "\nsavegame /dev/full\nsavepos /dev/full\nquit\n");
+  const EngineRun run = RunEngine(
+      "result 1-0\nnew\npgn Event The \"Big\" C:\\Open\npgn Round 3 4\npgn event x\n"
+      "pgn Site\nsavegame " +
+      pgn + "\nsavegame /dev/full\nsavepos /dev/full\nquit\n");
   EXPECT_NE(run.output.find("usage:  pgn <tag> <value>\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("ERROR.  unable to write /dev/full\n"), std::string::npos) << run.output;
   EXPECT_EQ(CountOccurrences(run.output, "ERROR.  unable to write /dev/full\n"), 2) << run.output;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -46,12 +45,13 @@ TEST(PathCommands, StoreTheirDirectoryOrRefuse) {
   };
   for (const Case& c : cases) {
     // The refused cases expect the previous value: set a known one first.
-    if (!c.printed.empty()) snprintf(strcmp(c.directory, "tb") == 0 ? TablebaseDirectoryList : LogDirectory,
-                                     kDirectorySize, "%s", c.value.c_str());
+    if (!c.printed.empty())
+      snprintf(strcmp(c.directory, "tb") == 0 ? TablebaseDirectoryList : LogDirectory, kDirectorySize, "%s",
+               c.value.c_str());
     EXPECT_EQ(Dispatch(c.line), c.printed) << c.line;
-    const char* text = strcmp(c.directory, "tb") == 0 ? TablebaseDirectoryList
+    const char* text = strcmp(c.directory, "tb") == 0    ? TablebaseDirectoryList
                        : strcmp(c.directory, "log") == 0 ? LogDirectory
-                                                          : BookDirectory;
+                                                         : BookDirectory;
     EXPECT_EQ(std::string(text), c.value) << c.line;
   }
   snprintf(LogDirectory, kDirectorySize, "%s", saved_log.c_str());

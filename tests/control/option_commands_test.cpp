@@ -91,7 +91,8 @@ TEST_F(OptionCommands, SettingsAndTheirMessages) {
       {"mode odd", "usage:  mode normal|tournament|match\nnormal mode.\n",
        [] { return BookWeightFreq == 1.0f && BookWeightEval == 0.5f; }},
       {"mode tournament",
-       "use 'settc' command if a game is restarted after Vorlan\nhas been terminated for any reason.\ntournament mode.\n",
+       "use 'settc' command if a game is restarted after Vorlan\nhas been terminated for any reason.\ntournament "
+       "mode.\n",
        [] { return TournamentMode == 1; }},
       {"mode normal", "normal mode.\n", [] { return TournamentMode == 0; }},
       {"display no", "don't display time for moves played in game.\n", [] { return DisplayOptions == 0xcfe; }},
@@ -127,7 +128,8 @@ TEST_F(OptionCommands, XboardWordsAndDisplayBitsAboveTheMask) {
 
 TEST_F(OptionCommands, PlayerListsAndTheOpponentsName) {
   const char* sequence[][2] = {
-      {"list GM +rival +rival", "rival added to GM list.\nWarning: rival is already in GM list.\nrival added to GM list.\n"},
+      {"list GM +rival +rival",
+       "rival added to GM list.\nWarning: rival is already in GM list.\nrival added to GM list.\n"},
       {"list GM", "GM List:\nrival\nrival\n"},
       {"list GM -rival -nobody", "rival removed from GM list.\n"},
       {"list GM", "GM List:\nrival\n"},
@@ -146,10 +148,12 @@ TEST_F(OptionCommands, PlayerListsAndTheOpponentsName) {
   EXPECT_STREQ(PgnTags.white, "Rival");
   EXPECT_STREQ(PgnTags.black, "Vorlan 22.8 KT");
   Dispatch("list GM clear +Rival");
-  EXPECT_EQ(Dispatch("name Rival"), "Vorlan 22.8 KT vs Rival\ntellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n");
+  EXPECT_EQ(Dispatch("name Rival"),
+            "Vorlan 22.8 KT vs Rival\ntellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n");
   Dispatch("mode tournament");
   Dispatch("list GM +rival");
-  EXPECT_EQ(Dispatch("name rival"), "Vorlan 22.8 KT vs rival\ntellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n");
+  EXPECT_EQ(Dispatch("name rival"),
+            "Vorlan 22.8 KT vs rival\ntellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n");
   ResignThreshold = 9;
   BookWidth = 5;
 }

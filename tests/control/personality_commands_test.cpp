@@ -31,9 +31,10 @@ std::string Listing(const std::string& out) {
 
 TEST(PersonalityCommand, RowMessagesAndRefusals) {
   const std::string dir = MakeTempDirectory();
-  const EngineRun run = RunEngine("personality 22 7 9\npersonality 23 7\npersonality 94 1 2 3\npersonality 30\n"
-                                  "personality\npersonality list more\npersonality 23\npersonality save " +
-                                  dir + "/nowhere/x\nquit\n");
+  const EngineRun run = RunEngine(
+      "personality 22 7 9\npersonality 23 7\npersonality 94 1 2 3\npersonality 30\n"
+      "personality\npersonality list more\npersonality 23\npersonality save " +
+      dir + "/nowhere/x\nquit\n");
   const std::string expected[] = {
       "draw score                            old:1  new:7\n",
       "this eval term (king safety pawn-shield vector        [94]) requires exactly 16 values, found 3.\n",
@@ -55,8 +56,8 @@ TEST(PersonalityCommand, RowMessagesAndRefusals) {
 TEST(PersonalityCommand, SavedFileReloadsTheSameTableInAFreshProcess) {
   const std::string dir = MakeTempDirectory();
   const std::string file = dir + "/mine";
-  const EngineRun saved = RunEngine("personality 22 7 9\npersonality 23 5\npersonality 98 17\npersonality save " + file +
-                                    "\npersonality list\nquit\n");
+  const EngineRun saved = RunEngine("personality 22 7 9\npersonality 23 5\npersonality 98 17\npersonality save " +
+                                    file + "\npersonality list\nquit\n");
   ASSERT_NE(saved.output.find("saving to file \"" + file + ".cpf\"\n"), std::string::npos) << saved.output;
   const std::string text = ReadTextFile(file + ".cpf");
   EXPECT_EQ(text.rfind("# Vorlan v22.8 KT personality file\npersonality   1       1\n", 0), 0u) << text;
@@ -70,12 +71,13 @@ TEST(PersonalityCommand, SavedFileReloadsTheSameTableInAFreshProcess) {
   fprintf(f, "%spersonality 23 5 -> the draw score again\npersonality load %s\npersonality list\nexit\n",
           text.substr(0, text.size() - 5).c_str(), file.c_str());
   fclose(f);
-  const EngineRun loaded =
-      RunEngine("personality load " + file + ".cpf\npersonality list\nquit\n");
+  const EngineRun loaded = RunEngine("personality load " + file + ".cpf\npersonality list\nquit\n");
   EXPECT_NE(loaded.output.find("Loading personality file " + file + ".cpf\n"), std::string::npos) << loaded.output;
   EXPECT_EQ(loaded.output.find("old:"), std::string::npos) << loaded.output;
-  EXPECT_EQ(std::count(loaded.output.begin(), loaded.output.end(), '='), std::count(saved.output.begin(), saved.output.end(), '='));
-  EXPECT_NE(loaded.output.find("personality file " + file + ".cpf: \"personality load"), std::string::npos) << loaded.output;
+  EXPECT_EQ(std::count(loaded.output.begin(), loaded.output.end(), '='),
+            std::count(saved.output.begin(), saved.output.end(), '='));
+  EXPECT_NE(loaded.output.find("personality file " + file + ".cpf: \"personality load"), std::string::npos)
+      << loaded.output;
   const std::string listing = Listing(saved.output);
   EXPECT_GT(listing.size(), 1000u);
   EXPECT_EQ(Listing(loaded.output), listing);
@@ -89,9 +91,13 @@ TEST(ScaleCommand, MultipliesTheImbalanceTableWithinTheLimit) {
     const char* line;
     int32_t scaled;
   };
-  const Case cases[] = {{-41, "scale 200", -82},  {99, "scale 50", 49},       {-99, "scale 50", -49},
-                        {30, "scale", 0},          {9000, "scale 200", kParameterValueLimit},
-                        {3, "scale 2000000000", kParameterValueLimit}, {-3, "scale 2000000000", -kParameterValueLimit}};
+  const Case cases[] = {{-41, "scale 200", -82},
+                        {99, "scale 50", 49},
+                        {-99, "scale 50", -49},
+                        {30, "scale", 0},
+                        {9000, "scale 200", kParameterValueLimit},
+                        {3, "scale 2000000000", kParameterValueLimit},
+                        {-3, "scale 2000000000", -kParameterValueLimit}};
   for (const Case& c : cases) {
     MaterialImbalanceTable[4][5] = c.entry;
     Dispatch(c.line);

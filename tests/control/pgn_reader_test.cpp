@@ -55,8 +55,12 @@ TEST_F(PgnReader, TokensOfMovetextInBothModes) {
     std::vector<Token> suggesting;  // mode 1
   };
   const Case cases[] = {
-      {"12.e4 12...Nf6 e4 12. e4\n", {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}}, {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}}},
-      {"1. 0-0 0-0-0 O-O O-O-O\n", {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}}, {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}}},
+      {"12.e4 12...Nf6 e4 12. e4\n",
+       {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}},
+       {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}}},
+      {"1. 0-0 0-0-0 O-O O-O-O\n",
+       {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}},
+       {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}}},
       {"1-0 0-1 1/2-1/2 * 12.\n", {{M, "-0"}, {M, "-1"}, {M, "/2-1/2"}}, {{M, "-0"}, {M, "-1"}, {M, "/2-1/2"}}},
       {"e4 {a comment that\nruns over\nseveral lines} e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "a"}, {M, "e5"}}},
       {"e4 (1. d4 d5 (1... Nf6)) e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "d4"}, {M, "e5"}}},
@@ -107,9 +111,12 @@ TEST_F(PgnReader, CommentOverAHundredLinesIsReportedAndClosed) {
 
 TEST_F(PgnReader, TagsMatchTheirNamesExactlyAndAreCut) {
   const std::string long_value(3000, 'x');
-  const std::string text = "[Event \"Open\"]\n[EventDate \"2001.01.01\"]\n[White \"An \\\"Ace\\\" \\\\ Player\"]\n"
-                           "[WhiteTitle \"GM\"]\n[WhiteFideId \"123\"]\n[Site \"" + long_value + "\"]\n"
-                           "[Round]\n[Result \"1-0\"]\n1. e4 1-0\n";
+  const std::string text =
+      "[Event \"Open\"]\n[EventDate \"2001.01.01\"]\n[White \"An \\\"Ace\\\" \\\\ Player\"]\n"
+      "[WhiteTitle \"GM\"]\n[WhiteFideId \"123\"]\n[Site \"" +
+      long_value +
+      "\"]\n"
+      "[Round]\n[Result \"1-0\"]\n1. e4 1-0\n";
   const std::vector<Token> tokens = ReadAll(text, kPgnSkipGroups);
   EXPECT_EQ(tokens.size(), 10u);
   EXPECT_STREQ(PgnTags.event, "Open");
@@ -122,7 +129,8 @@ TEST_F(PgnReader, TagsMatchTheirNamesExactlyAndAreCut) {
 TEST_F(PgnReader, FenTagSetsThePositionUpBeforeTheFirstMove) {
   FILE* history = tmpfile();
   GameHistoryFile = history;
-  FILE* file = StreamWithText("[FENComment \"8/8/8/8/8/8/8/K6k w\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n1. e4\n");
+  FILE* file =
+      StreamWithText("[FENComment \"8/8/8/8/8/8/8/K6k w\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n1. e4\n");
   NextPgnTokenFromFile(nullptr, 0);
   ResetToStartPosition(tree_);
   EXPECT_EQ(NextPgnTokenFromFile(file, kPgnSkipGroups), kPgnTagLine);
@@ -147,8 +155,8 @@ TEST_F(PgnReader, TokenToMove) {
     const char* text;
     const char* move;  // short algebraic, "" for 0, "exit" for -1
   };
-  const Case cases[] = {{"e4", "e4"},  {"12.Nf3", "Nf3"}, {"-0", ""},  {"-1", ""},      {"/2-1/2", ""},
-                        {"*", ""},     {"12", ""},        {"e5", ""},  {"exit", "exit"}, {"Nonsense", ""}};
+  const Case cases[] = {{"e4", "e4"}, {"12.Nf3", "Nf3"}, {"-0", ""}, {"-1", ""},       {"/2-1/2", ""},
+                        {"*", ""},    {"12", ""},        {"e5", ""}, {"exit", "exit"}, {"Nonsense", ""}};
   for (const Case& c : cases) {
     const MoveCode move = PgnTokenToMove(tree_, c.text, 0, 1);
     if (strcmp(c.move, "exit") == 0)
