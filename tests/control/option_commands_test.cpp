@@ -179,4 +179,34 @@ TEST_F(OptionCommands, SpecialPlayerBringsItsBookAndPersonality) {
   EXPECT_NE(out.find("P List:\nWhite(1): "), std::string::npos) << out;
 }
 
+TEST_F(OptionCommands, InfoShowsTheTimeControlOfEachKind) {
+  const int saved[] = {SuddenDeathState, PrimaryControlMoves, PrimaryControlTime, SecondaryControlTime, TimeIncrement};
+  struct Case {
+    int state, moves, primary, secondary, increment;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {0, 40, 12000 + 3000, 6000, 0,
+       "40 moves/2 minutes 30 seconds primary time control\n30 moves/1 minutes 0 seconds secondary time control\n"},
+      {1, 1000, 30000, 0, 9000, " game/5 minutes primary time control\nincrement 90 seconds.\n"},
+      {2, 40, 120000, 60000, 0, "40 moves/20 minutes primary time control\ngame/10 minutes secondary time control\n"},
+  };
+  for (const Case& c : cases) {
+    SuddenDeathState = c.state;
+    PrimaryControlMoves = c.moves;
+    PrimaryControlTime = c.primary;
+    SecondaryControlTime = c.secondary;
+    TimeIncrement = c.increment;
+    const std::string out = Dispatch("info");
+    EXPECT_EQ(out.rfind("Vorlan version 22.8 KT\n", 0), 0u) << out;
+    EXPECT_NE(out.find(std::string(" bytes.\n") + c.lines + "frequency (freq).............."), std::string::npos)
+        << out;
+  }
+  SuddenDeathState = saved[0];
+  PrimaryControlMoves = saved[1];
+  PrimaryControlTime = saved[2];
+  SecondaryControlTime = saved[3];
+  TimeIncrement = saved[4];
+}
+
 }  // namespace
