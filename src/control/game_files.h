@@ -2,6 +2,8 @@
 // records (one 10-byte record per half-move).
 #pragma once
 
+#include <cstdint>
+
 // The number of the next log and game-history files.
 int ChooseLogFileNumber();
 
@@ -15,3 +17,11 @@ int CurrentHistoryRecordIndex();
 
 // Writes text right-aligned in nine characters as record index.
 void WriteGameHistoryRecord(int index, const char* text);
+
+// The text of record index into token (size bytes); false past the end of the
+// file and for a record never written (a gap left by `mn`).
+bool ReadGameHistoryRecord(int64_t index, char* token, int size);
+
+// Number of records the game holds: the half-moves before the one the side to
+// move is about to make.
+int GameHistoryRecordCount();

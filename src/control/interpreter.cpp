@@ -9,13 +9,19 @@
 #include "book/book.h"
 #include "control/game_state.h"
 #include "control/bench.h"
+#include "control/game_record_commands.h"
+#include "control/help_command.h"
 #include "control/input.h"
+#include "control/log_commands.h"
+#include "control/personality_commands.h"
 #include "control/ponder_command.h"
 #include "control/position_save.h"
 #include "control/protocol_commands.h"
 #include "control/takeback_commands.h"
 #include "control/analysis.h"
 #include "control/opponent_commands.h"
+#include "control/option_commands.h"
+#include "control/player_list.h"
 #include "control/program_exit.h"
 #include "control/startup.h"
 #include "control/test_suite.h"
@@ -50,13 +56,13 @@ const CommandEntry CommandTable[] = {
     {".", P, StatusCommand},
     {"accepted", P, IgnoredWord},
     {"adaptive", P, AdaptiveCommand},
-    {"alarm", P, NA},
+    {"alarm", P, AlarmCommand},
     {"analyze", P, AnalyzeCommand},
     {"annotate", P, NA},
     {"annotateh", P, NA},
     {"annotatet", P, NA},
-    {"ansi", P, NA},
-    {"batch", P, NA},
+    {"ansi", P, AnsiCommand},
+    {"batch", P, BatchCommand},
     {"beep", P, XboardOnlyWord},
     {"bench", P, BenchCommand},
     {"bk", P, BkCommand},
@@ -66,11 +72,11 @@ const CommandEntry CommandTable[] = {
     {"bookw", X, BookwCommand},
     {"book", X, BookCommand},
     {"create", CommandMatch::kExactSecondWord, NA},
-    {"channel", P, NA},
+    {"channel", P, ChannelCommand},
     {"cache", P, NA},
     {"clock", P, ClockCommand},
     {"computer", P, ComputerCommand},
-    {"display", P, NA},
+    {"display", P, DisplayCommand},
     {"debug", P, DebugCommand},
     {"depth", X, DepthCommand},
     {"draw", P, DrawCommand},
@@ -84,28 +90,28 @@ const CommandEntry CommandTable[] = {
     {"eot", P, IgnoredWord},
     {"evtest", P, EvtestCommand},
     {"exit", P, ExitCommand},
-    {"flag", X, NA},
+    {"flag", X, FlagCommand},
     {"flip", P, FlipCommand},
     {"flop", P, FlopCommand},
     {"force", P, ForceCommand},
     {"go", P, GoCommand},
     {"move", P, GoCommand},
-    {"history", P, NA},
+    {"history", P, HistoryCommand},
     {"hard", P, HardCommand},
     {"hash", P, HashCommand},
     {"hashp", P, HashpCommand},
-    {"help", P, NA},
+    {"help", P, HelpCommand},
     {"hint", X, HintCommand},
     {"ics", P, IcsCommand},
-    {"input", P, NA},
-    {"info", P, NA},
-    {"kibitz", P, NA},
+    {"input", P, InputCommand},
+    {"info", P, InfoCommand},
+    {"kibitz", P, KibitzCommand},
     {"learn", P, LearnCommand},
     {"level", P, LevelCommand},
-    {"linelength", P, NA},
-    {"list", P, NA},
-    {"load", P, NA},
-    {"log", P, NA},
+    {"linelength", P, LinelengthCommand},
+    {"list", P, ListCommand},
+    {"load", P, LoadCommand},
+    {"log", P, LogCommand},
     {"smpgroup", P, SmpgroupCommand},
     {"smpmin", P, SmpminCommand},
     {"smpmt", P, SmpmtCommand},
@@ -113,20 +119,20 @@ const CommandEntry CommandTable[] = {
     {"smpnice", P, SmpniceCommand},
     {"smproot", P, SmprootCommand},
     {"mn", P, MnCommand},
-    {"mode", P, NA},
+    {"mode", P, ModeCommand},
     {"name", P, NameCommand},
     {"new", P, NewCommand},
-    {"noise", P, NA},
+    {"noise", P, NoiseCommand},
     {"operator", P, OperatorCommand},
     {"otime", P, OtimeCommand},
-    {"output", P, NA},
-    {"personality", P, NA},
-    {"logpath", P, NA},
-    {"bookpath", P, NA},
-    {"tbpath", P, NA},
+    {"output", P, OutputCommand},
+    {"personality", P, PersonalityCommand},
+    {"logpath", P, LogpathCommand},
+    {"bookpath", P, BookpathCommand},
+    {"tbpath", P, TbpathCommand},
     {"perf", P, PerfCommand},
     {"perft", P, PerftCommand},
-    {"pgn", P, NA},
+    {"pgn", P, PgnCommand},
     {"ping", X, PingCommand},
     {"playother", X, PlayotherCommand},
     {"ponder", P, PonderCommand},
@@ -134,17 +140,17 @@ const CommandEntry CommandTable[] = {
     {"nopost", X, NopostCommand},
     {"protover", X, ProtoverCommand},
     {"random", P, XboardOnlyWord},
-    {"rating", P, NA},
+    {"rating", P, RatingCommand},
     {"remove", X, RemoveCommand},
     {"reset", P, ResetCommand},
-    {"read", P, NA},
-    {"reada", P, NA},
+    {"read", P, ReadCommand},
+    {"reada", P, ReadCommand},
     {"rejected", P, RejectedCommand},
     {"resign", P, ResignCommand},
     {"result", P, ResultCommand},
-    {"savegame", P, NA},
+    {"savegame", P, SavegameCommand},
     {"savepos", P, SavePositionCommand},
-    {"scale", X, NA},
+    {"scale", X, ScaleCommand},
     {"search", P, SearchMoveCommand},
     {"settc", P, SettcCommand},
     {"setboard", P, SetboardCommand},
@@ -153,21 +159,21 @@ const CommandEntry CommandTable[] = {
     {"sd", P, SdCommand},
     {"show", P, ShowCommand},
     {"sn", P, SnCommand},
-    {"speech", P, NA},
+    {"speech", P, SpeechCommand},
     {"st", X, StCommand},
     {"surplus", P, SurplusCommand},
-    {"swindle", P, NA},
-    {"tags", P, NA},
+    {"swindle", P, SwindleCommand},
+    {"tags", P, TagsCommand},
     {"test", P, TestCommand},
     {"time", P, TimeCommand},
     {"timebook", P, TimebookCommand},
     {"timeleft", P, TimeleftCommand},
-    {"trace", P, NA},
+    {"trace", P, TraceCommand},
     {"tt", P, TtCommand},
     {"undo", X, UndoCommand},
     {"usage", P, UsageCommand},
     {"variant", P, VariantCommand},
-    {"whisper", P, NA},
+    {"whisper", P, WhisperCommand},
     {"wild", P, WildCommand},
     {"white", P, WhiteCommand},  // only "whit" reaches this row
     {"xboard", P, XboardCommand},
@@ -227,5 +233,10 @@ CommandResult DispatchCommandLine(SearchBlock* tree) {
 
 int ResplitCommandLineForPath() {
   CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;=");
+  return CommandWordCount;
+}
+
+int ResplitCommandLineForFileList() {
+  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t=");
   return CommandWordCount;
 }

@@ -44,3 +44,7 @@ inline bool EngineIsBusy() { return ThinkingFlag || PonderingFlag; }
 // Splits CommandLineBuffer again for commands that take a file name or path:
 // '/' stays inside words. Returns the new CommandWordCount.
 int ResplitCommandLineForPath();
+
+// As above with ';' kept inside words too: the file names and directory
+// lists of read, load, input and the path commands.
+int ResplitCommandLineForFileList();

@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "control/game_state.h"
 #include "control/interpreter.h"
+#include "control/written_file.h"
 
 void FormatPositionFen(const SearchBlock* tree, int side_to_move, char* out, size_t size) {
   static const char kLetters[] = " PNBRQK";
@@ -62,17 +63,19 @@ int SavePositionCommand(SearchBlock* tree) {
     return kHandled;
   }
   FILE* out = stdout;
-  if (CommandWordCount > 1) {
-    out = fopen(CommandWords[1], "w");
+  char name[kWordSize];
+  snprintf(name, sizeof(name), "%s", CommandWords[1]);
+  if (name[0]) {
+    out = fopen(name, "w");
     if (!out) {
-      printf("unable to open %s for write.\n", CommandWords[1]);
+      printf("unable to open %s for write.\n", name);
       return kHandled;
     }
   }
   fprintf(out, "setboard %s\n", fen);
   if (out != stdout) {
     fprintf(out, "exit\n");
-    fclose(out);
+    if (!CloseWrittenFile(out, name)) return kHandled;
   }
   printf("FEN save complete.\n");
   fflush(stdout);

@@ -10,6 +10,7 @@
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/output.h"
+#include "control/pgn_tags.h"
 #include "control/takeback_commands.h"
 #include "search/search_globals.h"
 
@@ -105,7 +106,14 @@ CommandResult ForceCommand(SearchBlock* tree) {
 
 CommandResult GoCommand(SearchBlock*) {
   if (EngineIsBusy()) return kRefusedBusy;
-  // The game's name tags are not kept yet, so there are no names to swap.
+  // The engine's name goes to the side it is to play.
+  if (strncmp(wtm ? PgnTags.white : PgnTags.black, "Vorlan", 6) != 0) {
+    PgnTagTexts& t = PgnTags;
+    char white[kPgnTagSize];
+    memcpy(white, t.white, sizeof(white));
+    memcpy(t.white, t.black, sizeof(white));
+    memcpy(t.black, white, sizeof(white));
+  }
   ForceMode = 0;
   return kThinkNow;
 }

@@ -154,6 +154,8 @@ void BeginNewGame(int save_only) {
   SavedPrincipalVariation.length = 0;
   SavedPrincipalVariation.depth = 0;
   SetupText[0] = 0;
+  // The last game's result must not stand for the new one.
+  snprintf(ResultText, sizeof(ResultText), "*");
   ResetToStartPosition(block0);
   ResetKillersAndRepetitionList();
   WipeHashTables();

@@ -8,6 +8,7 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "control/game_files.h"
+#include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/output.h"
 #include "search/search_globals.h"
@@ -18,17 +19,6 @@ int ClampMoveNumber(long long value) {
   if (value < 1) return 1;
   if (value > kMaxMoveNumber) return kMaxMoveNumber;
   return static_cast<int>(value);
-}
-
-// The first word of history record index into token; false past the end.
-bool ReadHistoryRecord(int64_t index, char* token, int size) {
-  const int64_t offset = 10 * index;
-  if (!GameHistoryFile || index < 0 || offset > 0x7fffffffLL) return false;
-  if (fseek(GameHistoryFile, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  char format[16];
-  snprintf(format, sizeof(format), "%%%ds", size - 1);
-  // A record never written (a gap left after `mn`) reads as NUL bytes.
-  return fscanf(GameHistoryFile, format, token) == 1 && token[0];
 }
 
 void RunResetLine(SearchBlock* tree, int move_number) {
@@ -55,31 +45,8 @@ void ReplayToMoveNumber(SearchBlock* tree, long long n) {
   if (n > kMaxMoveNumber) n = kMaxMoveNumber;
   const int64_t count = 2 * static_cast<int64_t>(n) - wtm - 1;
   RootSideToMove = 1 - wtm;
-  ResetToStartPosition(tree);
-  wtm = 1;
-  MoveNumber = 1;
-  for (int64_t k = 0; k < count; k++) {
-    char token[32];
-    if (!ReadHistoryRecord(k, token, sizeof(token))) break;
-    if (strcmp(token, "pass") != 0) {
-      const MoveCode move = ParseMoveText(tree, token, 0, wtm, 0, 0);
-      if (!move) {
-        printf("ERROR!  move %s is illegal\n", token);
-        fflush(stdout);
-        break;
-      }
-      PlayMoveAtRoot(tree, move, wtm);
-    }
-    wtm = !wtm;
-    if (wtm) MoveNumber++;
-  }
-  MovesOutOfBook = 0;
-  int left = PrimaryControlMoves - MoveNumber + 1;
-  if (left <= 0 && SecondaryControlMoves > 0)
-    while (left <= 0) left += SecondaryControlMoves;
-  MovesToTimeControl = left;
-  printf("NOTICE: %d moves to next time control\n", MovesToTimeControl);
-  fflush(stdout);
+  ReplayGameRecords(tree, count, &wtm, &MoveNumber, RecordGap::kStop);
+  ResetMovesToTimeControl();
 }
 
 }  // namespace

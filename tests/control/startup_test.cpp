@@ -98,12 +98,14 @@ TEST(Startup, DefaultPersonalityFileRunsOnlyPersonalityLines) {
   const std::string dir = MakeTempDirectory();
   WriteFile(dir + "/vorlan.cpf",
             "# Vorlan v22.8 KT personality file\npersonality  23       5\n!touch shell_ran\nponder off\nexit\n");
-  const StartupRun run = RunStartup({}, dir, "sd 2\nponder off\ne4\nquit\n");
+  const StartupRun run = RunStartup({}, dir, "sd 2\nponder off\npersonality list\ne4\nquit\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("using default personality file \"vorlan.cpf\"\nLoading personality file vorlan.cpf\n"),
             std::string::npos)
       << run.output;
-  EXPECT_EQ(Count(run.output, "personality: command not available yet\n"), 1u);
+  // The row line ran (silently, as loading does): the listing shows its value.
+  EXPECT_EQ(Count(run.output, " 23  draw score                                  5\n"), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "old:"), 0u);
   EXPECT_EQ(Count(run.output, "pondering disabled.\n"), 1u) << "only the typed ponder off runs";
   EXPECT_FALSE(Exists(dir + "/shell_ran"));
   EXPECT_NE(run.output.find("Black(1): "), std::string::npos) << "typed input was kept";

@@ -1,0 +1,215 @@
+#include "control/pgn_reader.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/notation.h"
+#include "control/game_state.h"
+#include "control/interpreter.h"
+#include "control/output.h"
+#include "control/pgn_tags.h"
+
+int PgnPlayCount = 0;
+int PgnTagsTakeEffect = 1;
+
+namespace {
+
+constexpr int kPgnLineBytes = 4096;   // longer lines are read as several
+constexpr int kGroupLineLimit = 100;  // a comment this long is taken as unclosed
+constexpr int kCandidateLength = 64;  // longest move-like word kept from a group
+constexpr int kReadOn = -3;           // internal: the line yielded nothing, read on
+
+char PgnLineBuffer[kInputBufferSize];
+size_t PgnPendingAt = 0;
+int PgnLineNumber = 0;
+int PgnLinePending = 0;
+
+struct LineSource {
+  FILE* file;
+  PgnLineSource lines;
+};
+
+bool IsZeroCastling(const char* text) { return strcmp(text, "0-0") == 0 || strcmp(text, "0-0-0") == 0; }
+
+// Reads the next line into PgnLineBuffer (newline cut, carriage returns and
+// tabs turned into blanks); false at the end of the input.
+bool ReadPgnLine(const LineSource& source) {
+  const bool got = source.file ? fgets(PgnLineBuffer, kPgnLineBytes + 1, source.file) != nullptr
+                               : source.lines(PgnLineBuffer, kPgnLineBytes + 1);
+  if (!got) return false;
+  PgnLineBuffer[strcspn(PgnLineBuffer, "\n")] = 0;
+  for (char* p = PgnLineBuffer; *p; p++)
+    if (*p == '\r' || *p == '\t') *p = ' ';
+  PgnLineNumber++;
+  PgnPendingAt = 0;
+  return true;
+}
+
+// The next blank-separated word of the pending line; false once it is used up.
+bool TakePendingWord(char* word, size_t size) {
+  const char* p = PgnLineBuffer + PgnPendingAt;
+  p += strspn(p, " ");
+  if (!*p) {
+    PgnLinePending = 0;
+    return false;
+  }
+  const size_t length = strcspn(p, " ");
+  const size_t kept = length < size - 1 ? length : size - 1;
+  memcpy(word, p, kept);
+  word[kept] = 0;
+  PgnPendingAt = static_cast<size_t>(p - PgnLineBuffer) + length;
+  return true;
+}
+
+// A tag line: stores its value in the tag it names exactly, or sets up a FEN
+// tag's position (then kReadOn).
+int TakeTagLine() {
+  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", PgnLineBuffer);
+  PgnLinePending = 0;
+  const char* line = PgnLineBuffer;
+  const char* open = strchr(line, '"');
+  if (!open) return kPgnTagLine;
+  // The value runs to the next unescaped quote; \" and \\ stand for themselves.
+  char value[kPgnLineBytes + 1];
+  size_t n = 0;
+  bool closed = false;
+  for (const char* p = open + 1; *p; p++) {
+    if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      value[n++] = *++p;
+    } else if (*p == '"') {
+      closed = true;
+      break;
+    } else {
+      value[n++] = *p;
+    }
+  }
+  value[n] = 0;
+  if (!closed || !PgnTagsTakeEffect) return kPgnTagLine;
+  const char* name = line + strspn(line, " ") + 1;
+  name += strspn(name, " ");
+  char tag[kWordSize];
+  const size_t length = strcspn(name, " \"]");
+  snprintf(tag, sizeof(tag), "%.*s", static_cast<int>(length < sizeof(tag) - 1 ? length : sizeof(tag) - 1), name);
+  if (char* text = PgnTagTextByName(tag)) {
+    StorePgnTagText(text, value);
+    return kPgnTagLine;
+  }
+  if (strcmp(tag, "FEN") == 0) {
+    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "setboard %s", value);
+    DispatchCommandLine(block0);
+    return kReadOn;
+  }
+  return kPgnTagLine;
+}
+
+// Reads a comment or variation group that begins with word to its end.
+int TakeGroup(const LineSource& source, char* word, size_t size, int mode) {
+  int parentheses = 0, brackets = 0, braces = 0;
+  char candidate[kCandidateLength + 1] = "";
+  const int start_line = PgnLineNumber;
+  for (;;) {
+    for (char* c = word; *c; c++) {
+      // Each opening mark is followed by its closing one.
+      static const char kGroupMarks[] = "{}()[]";
+      const char* mark = strchr(kGroupMarks, *c);
+      if (!mark) continue;
+      const int which = static_cast<int>(mark - kGroupMarks);
+      int* counter = which < 2 ? &braces : which < 4 ? &parentheses : &brackets;
+      // Parentheses and brackets inside a comment do not count.
+      if (which < 2 || !braces) *counter += which % 2 ? -1 : 1;
+      *c = ' ';
+    }
+    const char* piece = word + strspn(word, " ");
+    if (!candidate[0] && *piece) {
+      char text[kCandidateLength + 1];
+      const size_t length = strcspn(piece, " ");
+      snprintf(text, sizeof(text), "%.*s", static_cast<int>(length < kCandidateLength ? length : kCandidateLength),
+               piece);
+      const bool castling = IsZeroCastling(text);
+      const char* rest = castling ? text : text + strspn(text, "0123456789.");
+      if (castling || isalpha(static_cast<unsigned char>(*rest))) snprintf(candidate, sizeof(candidate), "%s", text);
+    }
+    if (!parentheses && !brackets && !braces) break;
+    bool complete = false;
+    while (!complete && !TakePendingWord(word, size)) {
+      if (!ReadPgnLine(source)) return kPgnEndOfFile;
+      PgnLinePending = 1;
+      if (PgnLineNumber - start_line >= kGroupLineLimit) {
+        PrintMasked(kShowAlways, "ERROR.  comment spans over 100 lines, starting at line %d\n", start_line);
+        complete = true;
+      }
+    }
+    if (complete) break;
+  }
+  if (mode == kPgnSuggestMode && candidate[0]) {
+    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", candidate);
+    return kPgnSuggestion;
+  }
+  return kReadOn;
+}
+
+// "{... play n}" right after the move on its line.
+int PlayCountAfterToken() {
+  const char* rest = PgnLineBuffer + PgnPendingAt;
+  rest += strspn(rest, " ");
+  if (*rest != '{' || !strchr(rest, '}')) return 0;
+  const char* play = strstr(rest, "play");
+  if (!play) return 0;
+  return atoi(play + 4);
+}
+
+int NextToken(const LineSource& source, int mode) {
+  PgnPlayCount = 0;
+  if (!source.file && !source.lines) {
+    PgnLineNumber = 0;
+    PgnLinePending = 0;
+    return 0;
+  }
+  if (mode == kPgnLineNumber) return PgnLineNumber;
+  if (mode == kPgnDropLine) {
+    PgnLinePending = 0;
+    mode = kPgnSkipGroups;
+  }
+  char word[kInputBufferSize];
+  for (;;) {
+    if (!PgnLinePending) {
+      if (!ReadPgnLine(source)) return kPgnEndOfFile;
+      if (PgnLineBuffer[strspn(PgnLineBuffer, " ")] == '[') {
+        const int kind = TakeTagLine();
+        if (kind != kReadOn) return kind;
+        continue;
+      }
+      PgnLinePending = 1;
+    }
+    if (!TakePendingWord(word, sizeof(word))) continue;
+    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", word);
+    if (strpbrk(word, "{(")) {
+      const int kind = TakeGroup(source, word, sizeof(word), mode);
+      if (kind != kReadOn) return kind;
+      continue;
+    }
+    const char* rest = IsZeroCastling(word) ? word : word + strspn(word, "0123456789.");
+    if (isalpha(static_cast<unsigned char>(*rest)) || strchr(rest, '-')) {
+      snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", rest);
+      PgnPlayCount = PlayCountAfterToken();
+      return kPgnMoveToken;
+    }
+  }
+}
+
+}  // namespace
+
+int NextPgnTokenFromFile(FILE* file, int mode) { return NextToken(LineSource{file, nullptr}, mode); }
+
+int NextPgnTokenFromSource(PgnLineSource source, int mode) { return NextToken(LineSource{nullptr, source}, mode); }
+
+MoveCode PgnTokenToMove(SearchBlock* tree, const char* text, int ply, int wtm) {
+  const bool castling = IsZeroCastling(text);
+  const char* rest = castling ? text : text + strspn(text, "0123456789./-");
+  if (!castling && !isalpha(static_cast<unsigned char>(*rest))) return 0;
+  if (strcmp(rest, "exit") == 0) return -1;
+  char move[kWordSize];
+  snprintf(move, sizeof(move), "%s", rest);
+  return ParseMoveText(tree, move, ply, wtm, 1, 0);
+}

@@ -1,0 +1,25 @@
+#include "control/pgn_tags.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/game_state.h"
+
+PgnTagTexts PgnTags = {"?", "?", "?", "????.??.??", "unknown", "", "Vorlan 22.8 KT", ""};
+
+char* PgnTagTextByName(const char* name) {
+  struct Entry {
+    const char* name;
+    char* text;
+  };
+  const Entry entries[] = {
+      {"Event", PgnTags.event},        {"Site", PgnTags.site},          {"Round", PgnTags.round},
+      {"Date", PgnTags.date},          {"WhiteElo", PgnTags.white_elo}, {"White", PgnTags.white},
+      {"BlackElo", PgnTags.black_elo}, {"Black", PgnTags.black},        {"Result", ResultText},
+  };
+  for (const Entry& e : entries)
+    if (strcmp(e.name, name) == 0) return e.text;
+  return nullptr;
+}
+
+void StorePgnTagText(char* tag, const char* value) { snprintf(tag, kPgnTagSize, "%s", value); }

@@ -1,0 +1,175 @@
+#include "control/pgn_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/board.h"
+#include "board/notation.h"
+#include "control/control_test_support.h"
+#include "control/game_state.h"
+#include "control/pgn_tags.h"
+#include "test_support.h"
+
+namespace {
+
+using Token = std::pair<int, std::string>;
+
+// Every token of text read in mode, until the end of the file.
+std::vector<Token> ReadAll(const std::string& text, int mode) {
+  FILE* file = StreamWithText(text);
+  NextPgnTokenFromFile(nullptr, kPgnSkipGroups);
+  std::vector<Token> tokens;
+  for (int kind; (kind = NextPgnTokenFromFile(file, mode)) != kPgnEndOfFile;)
+    tokens.emplace_back(kind, kind == kPgnTagLine ? "" : CommandLineBuffer);
+  fclose(file);
+  return tokens;
+}
+
+class PgnReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_ = TestBlock();
+    SetupText[0] = 0;
+    saved_tags_ = PgnTags;
+    snprintf(saved_result_, sizeof(saved_result_), "%s", ResultText);
+  }
+  void TearDown() override {
+    PgnTags = saved_tags_;
+    snprintf(ResultText, sizeof(ResultText), "%s", saved_result_);
+    SetupText[0] = 0;
+  }
+  SearchBlock* tree_ = nullptr;
+  PgnTagTexts saved_tags_;
+  char saved_result_[128];
+};
+
+TEST_F(PgnReader, TokensOfMovetextInBothModes) {
+  const int M = kPgnMoveToken, S = kPgnSuggestion;
+  struct Case {
+    const char* text;
+    std::vector<Token> skipping;    // mode 0
+    std::vector<Token> suggesting;  // mode 1
+  };
+  const Case cases[] = {
+      {"12.e4 12...Nf6 e4 12. e4\n",
+       {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}},
+       {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}}},
+      {"1. 0-0 0-0-0 O-O O-O-O\n",
+       {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}},
+       {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}}},
+      {"1-0 0-1 1/2-1/2 * 12.\n", {{M, "-0"}, {M, "-1"}, {M, "/2-1/2"}}, {{M, "-0"}, {M, "-1"}, {M, "/2-1/2"}}},
+      {"e4 {a comment that\nruns over\nseveral lines} e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "a"}, {M, "e5"}}},
+      {"e4 (1. d4 d5 (1... Nf6)) e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "d4"}, {M, "e5"}}},
+      // Brackets and parentheses inside a comment do not count.
+      {"e4 {see (this} e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "see"}, {M, "e5"}}},
+      {"e4 (0-0 a3) e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "0-0"}, {M, "e5"}}},
+      // A tag line yields kind 1; carriage returns are blanks.
+      {"[Annotator \"x\"]\r\ne4\r\n", {{kPgnTagLine, ""}, {M, "e4"}}, {{kPgnTagLine, ""}, {M, "e4"}}},
+      // The end of the file inside a group ends the reading.
+      {"e4 {never closed\n", {{M, "e4"}}, {{M, "e4"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.text, kPgnSkipGroups), c.skipping) << c.text;
+    EXPECT_EQ(ReadAll(c.text, kPgnSuggestMode), c.suggesting) << c.text;
+  }
+}
+
+TEST_F(PgnReader, PlayCountLineNumberAndDroppedLine) {
+  FILE* file = StreamWithText("e4 {play 7} e5\nd4 d5\nc4\n");
+  NextPgnTokenFromFile(nullptr, 0);
+  ASSERT_EQ(NextPgnTokenFromFile(file, kPgnSkipGroups), kPgnMoveToken);
+  EXPECT_STREQ(CommandLineBuffer, "e4");
+  EXPECT_EQ(PgnPlayCount, 7);
+  ASSERT_EQ(NextPgnTokenFromFile(file, kPgnSkipGroups), kPgnMoveToken);
+  EXPECT_STREQ(CommandLineBuffer, "e5");
+  EXPECT_EQ(PgnPlayCount, 0);
+  ASSERT_EQ(NextPgnTokenFromFile(file, kPgnSkipGroups), kPgnMoveToken);
+  EXPECT_STREQ(CommandLineBuffer, "d4");
+  EXPECT_EQ(NextPgnTokenFromFile(file, kPgnLineNumber), 2);
+  // The rest of the line ("d5") is dropped.
+  ASSERT_EQ(NextPgnTokenFromFile(file, kPgnDropLine), kPgnMoveToken);
+  EXPECT_STREQ(CommandLineBuffer, "c4");
+  EXPECT_EQ(NextPgnTokenFromFile(file, kPgnSkipGroups), kPgnEndOfFile);
+  fclose(file);
+}
+
+TEST_F(PgnReader, CommentOverAHundredLinesIsReportedAndClosed) {
+  std::string text = "e4 {open\n";
+  for (int i = 0; i < 120; i++) text += "more words\n";
+  text += "} e5\n";
+  StdoutCapture capture;
+  const std::vector<Token> tokens = ReadAll(text, kPgnSkipGroups);
+  const std::string out = capture.Finish();
+  EXPECT_NE(out.find("ERROR.  comment spans over 100 lines, starting at line 1\n"), std::string::npos) << out;
+  ASSERT_FALSE(tokens.empty());
+  EXPECT_EQ(tokens.front(), Token(kPgnMoveToken, "e4"));
+}
+
+TEST_F(PgnReader, TagsMatchTheirNamesExactlyAndAreCut) {
+  const std::string long_value(3000, 'x');
+  const std::string text =
+      "[Event \"Open\"]\n[EventDate \"2001.01.01\"]\n[White \"An \\\"Ace\\\" \\\\ Player\"]\n"
+      "[WhiteTitle \"GM\"]\n[WhiteFideId \"123\"]\n[Site \"" +
+      long_value +
+      "\"]\n"
+      "[Round]\n[Result \"1-0\"]\n1. e4 1-0\n";
+  const std::vector<Token> tokens = ReadAll(text, kPgnSkipGroups);
+  EXPECT_EQ(tokens.size(), 10u);
+  EXPECT_STREQ(PgnTags.event, "Open");
+  EXPECT_STREQ(PgnTags.white, "An \"Ace\" \\ Player");
+  EXPECT_EQ(std::string(PgnTags.site), long_value.substr(0, 127));
+  EXPECT_STREQ(PgnTags.round, saved_tags_.round);
+  EXPECT_STREQ(ResultText, "1-0");
+}
+
+TEST_F(PgnReader, FenTagSetsThePositionUpBeforeTheFirstMove) {
+  FILE* history = tmpfile();
+  GameHistoryFile = history;
+  FILE* file =
+      StreamWithText("[FENComment \"8/8/8/8/8/8/8/K6k w\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n1. e4\n");
+  NextPgnTokenFromFile(nullptr, 0);
+  ResetToStartPosition(tree_);
+  EXPECT_EQ(NextPgnTokenFromFile(file, kPgnSkipGroups), kPgnTagLine);
+  EXPECT_EQ(tree_->position.counts[kWhite][kPawn], 8);  // the look-alike name sets nothing up
+  StdoutCapture capture;
+  const int kind = NextPgnTokenFromFile(file, kPgnSkipGroups);
+  capture.Finish();
+  EXPECT_EQ(kind, kPgnMoveToken);
+  EXPECT_STREQ(CommandLineBuffer, "e4");
+  EXPECT_EQ(tree_->position.counts[kWhite][kPawn], 1);
+  EXPECT_STREQ(SetupText, "4k3/8/8/8/8/8/4P3/4K3 w - -");
+  fclose(file);
+  GameHistoryFile = nullptr;
+  fclose(history);
+  SetupText[0] = 0;
+  ResetToStartPosition(tree_);
+}
+
+TEST_F(PgnReader, TokenToMove) {
+  ResetToStartPosition(tree_);
+  struct Case {
+    const char* text;
+    const char* move;  // short algebraic, "" for 0, "exit" for -1
+  };
+  const Case cases[] = {{"e4", "e4"}, {"12.Nf3", "Nf3"}, {"-0", ""}, {"-1", ""},       {"/2-1/2", ""},
+                        {"*", ""},    {"12", ""},        {"e5", ""}, {"exit", "exit"}, {"Nonsense", ""}};
+  for (const Case& c : cases) {
+    const MoveCode move = PgnTokenToMove(tree_, c.text, 0, 1);
+    if (strcmp(c.move, "exit") == 0)
+      EXPECT_EQ(move, -1) << c.text;
+    else if (!c.move[0])
+      EXPECT_EQ(move, 0) << c.text;
+    else
+      EXPECT_STREQ(MoveToShortAlgebraic(tree_, move, 0, 1), c.move) << c.text;
+  }
+  SetupFen(tree_, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, "0-0", 0, 1), 0, 1), "O-O");
+  EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, "0-0-0", 0, 1), 0, 1), "O-O-O");
+  ResetToStartPosition(tree_);
+}
+
+}  // namespace
