@@ -18,10 +18,6 @@ constexpr int kMinRun = 3;
 constexpr int kLongRunBase = 33;
 constexpr int kZeroRunMax = 15;
 
-void PutBigEndian32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; i++) (*out)[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
 int BitsFor(uint32_t value) {
   int bits = 0;
   while (value >> bits) bits++;
@@ -55,6 +51,10 @@ std::vector<int> HuffmanLengths(const std::vector<uint64_t>& frequencies) {
 }
 
 }  // namespace
+
+void PutBigEndian32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; i++) (*out)[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
 
 void EmdBitWriter::Put(uint64_t value, int bits) {
   for (int i = bits - 1; i >= 0; i--) {

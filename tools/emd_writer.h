@@ -65,6 +65,8 @@ struct EmdFileLayout {
 };
 
 std::vector<uint8_t> BuildEmdFileImage(const EmdFileLayout& layout);
+// Stores value big-endian at bytes at .. at + 3 of out.
+void PutBigEndian32(std::vector<uint8_t>* out, size_t at, uint32_t value);
 // Writes the header checksum again after header bytes were changed.
 void SealEmdHeader(std::vector<uint8_t>* image);
 

@@ -337,10 +337,6 @@ TEST(EmdBlock, BadArgumentsAndShortReads) {
   free(tables);
 }
 
-void PutBigEndian(std::vector<uint8_t>* image, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; i++) (*image)[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
 TEST(EmdFile, DamagedHeadersAreRejected) {
   std::vector<uint8_t> data = TableLikeBytes(3 * kBlock, 13);
   const std::vector<uint8_t> good = EncodeEmdFile(data.data(), data.size());
@@ -394,12 +390,12 @@ TEST(EmdFile, DamagedHeadersAreRejected) {
   } cases[] = {
       {"79 bytes", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 79); }, kEmdErrShortFixedHeader},
       {"block bits 17", [&] { auto i = good; i[70] = 17; SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
-      {"header length 83", [&] { auto i = good; PutBigEndian(&i, 64, 83); return i; }, kEmdErrHeaderBounds},
+      {"header length 83", [&] { auto i = good; PutBigEndian32(&i, 64, 83); return i; }, kEmdErrHeaderBounds},
       {"block count past the header",
-       [&] { auto i = good; PutBigEndian(&i, 72, 0x20000000); SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
+       [&] { auto i = good; PutBigEndian32(&i, 72, 0x20000000); SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
       {"block count wrapping 32 bits",
-       [&] { auto i = good; PutBigEndian(&i, 72, 0xFFFFFFFF); SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
-      {"header of 2 GiB", [&] { auto i = good; PutBigEndian(&i, 64, 0x80000000); return i; }, kEmdErrHeaderBounds},
+       [&] { auto i = good; PutBigEndian32(&i, 72, 0xFFFFFFFF); SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
+      {"header of 2 GiB", [&] { auto i = good; PutBigEndian32(&i, 64, 0x80000000); return i; }, kEmdErrHeaderBounds},
       {"23 distances", [&] { auto i = good; i[71] = 23; SealEmdHeader(&i); return i; }, kEmdErrDistanceCount},
       {"format word", [&] { auto i = good; i[79] ^= 1; SealEmdHeader(&i); return i; }, kEmdErrFormatWord},
       {"header cut", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + header - 1); }, kEmdErrShortHeader},
