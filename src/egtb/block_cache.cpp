@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -282,6 +283,8 @@ int ResizeEgtbCache(void* area, uint64_t bytes) {
   CloseAllEgtbFiles();
   EgtbCache.mruHead = nullptr;
   const uint64_t per_block = sizeof(CachedBlock) + kEgtbBlockBufferBytes;
+  // No area on this build can exceed the address space.
+  if (bytes > SIZE_MAX) bytes = SIZE_MAX;
   EgtbCache.area = static_cast<uint8_t*>(area);
   EgtbCache.blockCount = area ? static_cast<int64_t>(bytes / per_block) : 0;
   if (EgtbCache.blockCount == 0) {
