@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "egtb/egtb_alloc.h"
+#include "egtb/egtb_index.h"
 
 namespace {
 
@@ -161,4 +162,5 @@ void BuildEgtbEnumerationTables() {
     FillSquareOrdinals(kind, SquareOrdinalTable[kind], SquareOrdinalCounts[kind]);
   }
   for (int set = 0; set < kPieceSetCount; set++) BuildPieceSetTables(set);
+  BuildClassIndexShapes();
 }
