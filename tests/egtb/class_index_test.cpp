@@ -86,4 +86,28 @@ TEST_F(ClassIndexTest, IndexSpacesOfBothSides) {
   EXPECT_EQ(largest, 18096480000ull);
 }
 
+TEST_F(ClassIndexTest, ClassTableNamesAndFlags) {
+  struct Named {
+    int id;
+    const char* name;
+  } names[] = {{0, "kk"}, {1, "kpk"}, {6, "kpkp"}, {36, "kppkp"}, {146, "knnknn"}, {201, "kppkpp"}, {440, "kqqpkq"}};
+  for (const Named& n : names) EXPECT_STREQ(EgtbClassTable[n.id].name, n.name);
+  int symmetric = 0, wide = 0, split = 0;
+  for (int id = 1; id <= kEgtbClassCount; id++) {
+    EXPECT_EQ(EgtbClassTable[id].classId, id);
+    symmetric += (EgtbClassTable[id].flags & kEgtbSymmetric) != 0;
+    wide += (EgtbClassTable[id].flags & kEgtbWideEntries) != 0;
+    split += (EgtbClassTable[id].flags & kEgtbSplitFiles) != 0;
+  }
+  EXPECT_EQ(symmetric, 19);
+  EXPECT_EQ(wide, 64);
+  EXPECT_EQ(split, 153);
+  // kpkp has the same men on both sides but its own numbering for Black to move: the files rely on it.
+  const EgtbClassRecord& kpkp = EgtbClassTable[FindEgtbClass("kpkp")];
+  EXPECT_EQ(kpkp.flags, 0u);
+  const EgtbLists l = EgtbPosition("Kg1 Pe5", "Ka8 Pc6", 0);
+  EXPECT_NE(kpkp.indexFunction[1](l.a, l.b, kNoEnPassant, 0), kpkp.indexFunction[0](l.b, l.a, kNoEnPassant, 1));
+  EXPECT_EQ(EgtbClassTable[0].flags, static_cast<uint32_t>(kEgtbSymmetric));
+}
+
 }  // namespace

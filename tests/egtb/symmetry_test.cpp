@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 #include <cstring>
 
 #include "egtb/egtb_classes.h"
@@ -112,6 +115,27 @@ TEST_F(SymmetryTest, BoardSymmetriesLikeMenAndColourRules) {
       }
     }
   }
+}
+
+TEST_F(SymmetryTest, PrintsIndexComputationsPerSecond) {
+  Random r;
+  struct Sample {
+    ClassIndexFunction f;
+    Position p;
+  };
+  std::vector<Sample> samples;
+  for (int id = 1; id <= kEgtbClassCount; id++)
+    for (int side = 0; side < 2; side++) samples.push_back({EgtbClassTable[id].indexFunction[side], RandomLegal(id, side, r)});
+  constexpr int kRounds = 200;
+  uint64_t sum = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < kRounds; round++)
+    for (const Sample& s : samples) sum += s.f(s.p.a, s.p.b, kNoEnPassant, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double calls = static_cast<double>(kRounds) * samples.size();
+  printf("%.0f index computations per second (checksum %llu)\n", seconds > 0 ? calls / seconds : 0.0,
+         static_cast<unsigned long long>(sum));
+  EXPECT_NE(sum, 0u);
 }
 
 }  // namespace
