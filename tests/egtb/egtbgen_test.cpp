@@ -56,6 +56,7 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
         "not a position\n",
         f);
+  fputs((std::string(600, '8') + "\n").c_str(), f);  // one line too long to be a FEN
   fclose(f);
   const std::string out = RunTool("index < " + input);
   EXPECT_EQ(out,
@@ -67,6 +68,7 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
             "knpkp 1 231622743\n"
             "kbnk 1 47545\n"
             "kbnkbn 0 4295889832\n"
+            "none\n"
             "none\n"
             "none\n"
             "none\n"

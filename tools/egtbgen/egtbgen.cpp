@@ -70,6 +70,13 @@ int Counts() {
 int Index() {
   char line[512];
   while (fgets(line, sizeof line, stdin)) {
+    if (!strchr(line, '\n') && !feof(stdin)) {
+      // Too long for a FEN: one answer for the whole line.
+      int ch;
+      while ((ch = getchar()) != EOF && ch != '\n') {
+      }
+      line[0] = 0;
+    }
     line[strcspn(line, "\r\n")] = 0;
     FenPosition p;
     BoardClass c;
