@@ -57,6 +57,9 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
         "6k1/8/8/8/2Pp4/7N/8/1K6 b - c3 0 1\n"       // knpkp, Black to move after c2-c4
         "7k/8/5K2/3N4/2B5/8/8/8 b - -\n"             // kbnk
         "5k2/8/6B1/6bn/4N3/5K2/8/8 w - -\n"          // kbnkbn, above 2^32
+        "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1\n"         // kpk ignores the en-passant square
+        "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1\n"
+        "4k3/8/8/8/8/8/4P3/4K3 w - e6\n"             // no pawn has just passed e6
         "8/8/8/8/8/8/8/K1k5 w - -\n"                 // kings alone: no class
         "4k3/4Q3/8/8/8/8/8/4K3 w - -\n"              // the side not to move in check
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
@@ -74,6 +77,9 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
             "knpkp 1 231622743\n"
             "kbnk 1 47545\n"
             "kbnkbn 0 4295889832\n"
+            "kpk 1 10838\n"
+            "kpk 1 10838\n"
+            "none\n"
             "none\n"
             "none\n"
             "none\n"
