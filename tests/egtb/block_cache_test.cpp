@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "egtb/egtb_files.h"
-#include "egtb_test_support.h"
+#include "egtb_file_support.h"
 #include "test_support.h"
 #include "tools/emd_writer.h"
 

@@ -1,99 +1,43 @@
-// Helpers of the tablebase file tests: byte patterns, files in a scratch
-// directory and whole-block reads through the compressed-file reader.
+// Square lists of tablebase positions written as text ("Ke1 Pe2") for the egtb tests.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <random>
+#include <cstring>
 #include <string>
-#include <vector>
 
-#include "egtb/emd_reader.h"
+#include "egtb/egtb_classes.h"
 
-inline std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
-}
-
-// Structured like a table: runs, short repeats and a few changes.
-inline std::vector<uint8_t> TableLikeBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(size);
-  uint8_t value = 0;
-  for (size_t i = 0; i < size; i++) {
-    uint32_t r = random() % 100;
-    if (r < 6) value = static_cast<uint8_t>(random() % 40);
-    else if (r < 9 && i >= 64) value = bytes[i - 64];
-    bytes[i] = r < 2 ? static_cast<uint8_t>(random()) : value;
-  }
-  return bytes;
-}
-
-inline FILE* StreamOfBytes(const std::vector<uint8_t>& bytes) {
-  FILE* stream = tmpfile();
-  if (!stream) return nullptr;
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), stream);
-  rewind(stream);
-  return stream;
-}
-
-inline bool WriteBytesFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && ok;
-}
-
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/vorlan_egtb_XXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "";
-  }
-  ~ScratchDirectory() {
-    if (!path_.empty()) {
-      std::string command = "rm -rf '" + path_ + "'";
-      if (system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", path_.c_str());
-    }
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct EgtbLists {
+  int32_t a[kSquareListSize];
+  int32_t b[kSquareListSize];
 };
 
-// Opens a file image; the tables, or null with the error in *error.
-inline EmdFileTables* OpenEmdImage(const std::vector<uint8_t>& image, int* error) {
-  FILE* stream = StreamOfBytes(image);
-  EmdFileTables* tables = nullptr;
-  *error = OpenEmdFile(&tables, stream);
-  if (stream) fclose(stream);
-  return tables;
+inline int EgtbSquare(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+// Men of one side as "Kd1 Bc1 Nf1" into a square list, slot by slot of each type.
+inline void FillEgtbList(const char* text, int32_t* list) {
+  int used[7] = {0};
+  for (int i = 0; i < kSquareListSize; i++) list[i] = 0;
+  for (const char* c = text; *c;) {
+    if (*c == ' ') {
+      c++;
+      continue;
+    }
+    const char* types = "PNBRQK";
+    const int type = static_cast<int>(strchr(types, c[0]) - types) + 1;
+    list[SquareListSlot(type, used[type]++)] = EgtbSquare(c + 1);
+    c += 3;
+  }
 }
 
-// Every block of the image decoded in turn; the first error in *error.
-inline std::vector<uint8_t> DecodeEmdImage(const std::vector<uint8_t>& image, int* error) {
-  std::vector<uint8_t> decoded;
-  EmdFileTables* tables = OpenEmdImage(image, error);
-  if (!tables) return decoded;
-  FILE* stream = StreamOfBytes(image);
-  EmdBlockWorkspace* workspace = nullptr;
-  *error = AllocEmdBlockWorkspace(&workspace, kEmdBlockBytes);
-  std::vector<uint8_t> buffer(kEmdBlockBytes + kEmdOutputSpare);
-  for (uint32_t i = 0; i < tables->blockCount && !*error; i++) {
-    *error = PrepareEmdWorkspace(workspace, kEmdBlockBytes, buffer.data());
-    if (!*error) *error = LoadEmdBlockInput(workspace, tables, stream, i);
-    if (!*error) *error = ExpandEmdBlock(workspace, tables, workspace->expectedSize);
-    if (!*error) decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + workspace->expectedSize);
-  }
-  free(workspace);
-  free(tables);
-  fclose(stream);
-  return decoded;
+// Side A's and B's lists of a position given as White's and Black's men.
+inline EgtbLists EgtbPosition(const char* white, const char* black, int invert) {
+  EgtbLists l;
+  FillEgtbList(invert ? black : white, l.a);
+  FillEgtbList(invert ? white : black, l.b);
+  return l;
+}
+
+inline uint64_t EgtbIndexOf(const char* cls, int side, const EgtbLists& l, int32_t ep, int invert) {
+  return EgtbClassTable[FindEgtbClass(cls)].indexFunction[side](l.a, l.b, ep, invert);
 }

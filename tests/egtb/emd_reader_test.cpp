@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "egtb_test_support.h"
+#include "egtb_file_support.h"
 #include "tools/emd_writer.h"
 
 namespace {
