@@ -5,6 +5,7 @@
 
 inline int LowestBitIndex(uint64_t set) { return set ? __builtin_ctzll(set) : 64; }
 inline int HighestBitIndex(uint64_t set) { return set ? 63 - __builtin_clzll(set) : 64; }
+inline uint64_t SquareBit(int sq) { return 1ULL << sq; }
 inline int CountBits(uint64_t set) { return __builtin_popcountll(set); }
 
 // Non-empty sets only: the hot loops test for emptiness themselves.
