@@ -63,17 +63,21 @@ void CountLeavesOf(SearchBlock* tree, int ply, int depth) {
     // Counted locally: the global would be written back after every move.
     uint64_t leaves = 0;
     for (MoveCode* m = first; m < end; m++) {
-      PlayMoveOf<wtm>(tree, ply, *m);
+      // One read of the move: the board's byte stores may alias the list, and
+      // a second read would decode the move a second time.
+      const MoveCode move = *m;
+      PlayMoveOf<wtm>(tree, ply, move);
       leaves += !IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
-      TakeBackMoveOf<wtm>(tree, ply, *m);
+      TakeBackMoveOf<wtm>(tree, ply, move);
     }
     PerftLeafCount += leaves;
     return;
   }
   for (MoveCode* m = first; m < end; m++) {
-    PlayMoveOf<wtm>(tree, ply, *m);
+    const MoveCode move = *m;
+    PlayMoveOf<wtm>(tree, ply, move);
     CountLeavesOf<1 - wtm>(tree, ply + 1, depth - 1);
-    TakeBackMoveOf<wtm>(tree, ply, *m);
+    TakeBackMoveOf<wtm>(tree, ply, move);
   }
 }
 
