@@ -31,7 +31,7 @@ template <int side>
 inline int NextSquare(uint64_t& set) {
   if constexpr (side == kWhite) {
     const int sq = HighestBitOf(set);
-    set ^= 1ULL << sq;
+    set = ClearHighestBit(set, sq);
     return sq;
   } else {
     const int sq = LowestBitOf(set);
