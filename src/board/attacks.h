@@ -12,8 +12,11 @@ inline int IsSquareAttackedBy(const SearchBlock* tree, int square, int side) {
   if (PawnAttacks[1 - side][square] & own[kPawn]) return 1;
   if (KnightAttacks[square] & own[kKnight]) return 1;
   const uint64_t occupied = p.bitboards[0][0] | p.bitboards[1][0];
-  if (BishopAttacks(square, occupied) & p.bishops_queens & own[0]) return 1;
-  if (RookAttacks(square, occupied) & p.rooks_queens & own[0]) return 1;
+  // The lookup with no blockers is the slice's first entry (a cheap load):
+  // when no slider of side stands on these lines the occupancy lookup is skipped.
+  const uint64_t diagonal = p.bishops_queens & own[0], straight = p.rooks_queens & own[0];
+  if ((BishopAttacks(square, 0) & diagonal) && (BishopAttacks(square, occupied) & diagonal)) return 1;
+  if ((RookAttacks(square, 0) & straight) && (RookAttacks(square, occupied) & straight)) return 1;
   if (KingAttacks[square] & own[kKing]) return 1;
   return 0;
 }

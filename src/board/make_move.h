@@ -2,8 +2,15 @@
 // in their inner loops.
 #pragma once
 
+#include "board/bits.h"
 #include "board/board.h"
 #include "board/tables.h"
+
+// The board entry of side's man of type piece: +type White, -type Black.
+template <int side>
+constexpr int8_t PieceCode(int piece) {
+  return static_cast<int8_t>(side == kWhite ? piece : -piece);
+}
 
 inline constexpr int CastleKingTarget[2] = {62, 6};
 // [side][0 king side / 1 queen side][0 home / 1 destination]
@@ -12,7 +19,8 @@ inline constexpr int PawnPushOffset[2] = {8, -8};
 
 // Clears the castle right (bit value 1 king side, 2 queen side) taken away by a
 // rook leaving or losing its home square.
-inline void ClearRookCastleRight(SearchBlock* tree, PlyState& state, int side, int square) {
+template <int side>
+inline void ClearRookCastleRight(SearchBlock* tree, PlyState& state, int square) {
   if (state.castle[side] <= 0) return;
   if (square == CastleRookSquares[side][1][0] && (state.castle[side] & 2)) {
     state.castle[side] = static_cast<int8_t>(state.castle[side] & ~2);
@@ -24,25 +32,29 @@ inline void ClearRookCastleRight(SearchBlock* tree, PlyState& state, int side, i
 }
 
 // Moves the rook of a castling move; forward = false takes it back home.
-inline void MoveCastlingRook(BoardState& p, int side, int king_to, bool forward) {
+template <int side>
+inline void MoveCastlingRook(BoardState& p, int king_to, bool forward) {
   const int wing = king_to == CastleKingTarget[side] ? 0 : 1;
   const int home = CastleRookSquares[side][wing][0];
   const int dest = CastleRookSquares[side][wing][1];
-  const uint64_t both = SetMask[home] | SetMask[dest];
+  const uint64_t both = SquareBit(home) | SquareBit(dest);
   p.bitboards[side][kRook] ^= both;
   p.bitboards[side][0] ^= both;
   p.rooks_queens ^= both;
   if (forward) p.hash_key ^= PieceSquareKeys[side][kRook][home] ^ PieceSquareKeys[side][kRook][dest];
   p.board[forward ? home : dest] = 0;
-  p.board[forward ? dest : home] = static_cast<int8_t>(PieceCodes[side][kRook]);
+  p.board[forward ? dest : home] = PieceCode<side>(kRook);
 }
 
-__attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
+// The side is a template argument so that every [side] index and pawn offset
+// folds to a constant; PlayMove and TakeBackMove pick the copy.
+template <int wtm>
+__attribute__((always_inline)) inline void PlayMoveOf(SearchBlock* tree, int ply, MoveCode move) {
   BoardState& p = tree->position;
   const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
   int captured = MoveCaptured(move);
   const int promotion = MovePromotion(move);
-  const int e = 1 - wtm;
+  constexpr int e = 1 - wtm;
 
   tree->rep_list[wtm][tree->rep_index[wtm]++] = p.hash_key;
   // A local copy of the reversible state, field by field, so that it lives in
@@ -62,20 +74,20 @@ __attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, 
   if (next.fifty_moves < 255) next.fifty_moves++;
 
   const bool to_was_empty = p.board[to] == 0;
-  const uint64_t from_to = SetMask[from] | SetMask[to];
+  const uint64_t from_to = SquareBit(from) | SquareBit(to);
   p.bitboards[wtm][piece] ^= from_to;
   p.bitboards[wtm][0] ^= from_to;
   p.hash_key ^= PieceSquareKeys[wtm][piece][from] ^ PieceSquareKeys[wtm][piece][to];
   p.board[from] = 0;
-  p.board[to] = static_cast<int8_t>(PieceCodes[wtm][piece]);
+  p.board[to] = PieceCode<wtm>(piece);
 
   switch (piece) {
     case kPawn:
       p.pawn_hash_key ^= PieceSquareKeys[wtm][kPawn][from] ^ PieceSquareKeys[wtm][kPawn][to];
       if (captured == kPawn && to_was_empty) {
         const int victim = to + PawnPushOffset[wtm];
-        p.bitboards[e][kPawn] &= ClearMask[victim];
-        p.bitboards[e][0] &= ClearMask[victim];
+        p.bitboards[e][kPawn] &= ~SquareBit(victim);
+        p.bitboards[e][0] &= ~SquareBit(victim);
         p.hash_key ^= PieceSquareKeys[e][kPawn][victim];
         p.pawn_hash_key ^= PieceSquareKeys[e][kPawn][victim];
         p.board[victim] = 0;
@@ -87,15 +99,15 @@ __attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, 
       if (promotion) {
         p.material_evaluation += PieceValues[wtm][promotion] - PieceValues[wtm][kPawn];
         p.counts[wtm][kPawn]--;
-        p.bitboards[wtm][kPawn] &= ClearMask[to];
+        p.bitboards[wtm][kPawn] &= ~SquareBit(to);
         p.hash_key ^= PieceSquareKeys[wtm][kPawn][to] ^ PieceSquareKeys[wtm][promotion][to];
         p.pawn_hash_key ^= PieceSquareKeys[wtm][kPawn][to];
-        p.board[to] = static_cast<int8_t>(PieceCodes[wtm][promotion]);
+        p.board[to] = PieceCode<wtm>(promotion);
         p.counts[wtm][0] = static_cast<int8_t>(p.counts[wtm][0] + PieceUnits[promotion]);
         p.counts[wtm][promotion]++;
-        p.bitboards[wtm][promotion] |= SetMask[to];
-        if (promotion == kBishop || promotion == kQueen) p.bishops_queens |= SetMask[to];
-        if (promotion == kRook || promotion == kQueen) p.rooks_queens |= SetMask[to];
+        p.bitboards[wtm][promotion] |= SquareBit(to);
+        if (promotion == kBishop || promotion == kQueen) p.bishops_queens |= SquareBit(to);
+        if (promotion == kRook || promotion == kQueen) p.rooks_queens |= SquareBit(to);
       } else if ((to - from == 16 || from - to == 16) && (EnPassantNeighbours[to] & p.bitboards[e][kPawn])) {
         next.enpassant_target = static_cast<uint8_t>(to + PawnPushOffset[wtm]);
         p.hash_key ^= EnPassantKeys[next.enpassant_target];
@@ -105,15 +117,15 @@ __attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, 
     case kKnight:
       break;
     case kBishop:
-      p.bishops_queens = (p.bishops_queens & ClearMask[from]) | SetMask[to];
+      p.bishops_queens = (p.bishops_queens & ~SquareBit(from)) | SquareBit(to);
       break;
     case kRook:
-      p.rooks_queens = (p.rooks_queens & ClearMask[from]) | SetMask[to];
-      ClearRookCastleRight(tree, next, wtm, from);
+      p.rooks_queens = (p.rooks_queens & ~SquareBit(from)) | SquareBit(to);
+      ClearRookCastleRight<wtm>(tree, next, from);
       break;
     case kQueen:
-      p.bishops_queens = (p.bishops_queens & ClearMask[from]) | SetMask[to];
-      p.rooks_queens = (p.rooks_queens & ClearMask[from]) | SetMask[to];
+      p.bishops_queens = (p.bishops_queens & ~SquareBit(from)) | SquareBit(to);
+      p.rooks_queens = (p.rooks_queens & ~SquareBit(from)) | SquareBit(to);
       break;
     case kKing:
       p.king_square[wtm] = to;
@@ -122,7 +134,7 @@ __attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, 
         if (next.castle[wtm] & 1) p.hash_key ^= CastleRightKeys[wtm][0];
         if (to - from == 2 || from - to == 2) {
           next.castle[wtm] = static_cast<int8_t>(-ply);
-          MoveCastlingRook(p, wtm, to, true);
+          MoveCastlingRook<wtm>(p, to, true);
         } else {
           next.castle[wtm] = 0;
         }
@@ -134,8 +146,8 @@ __attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, 
     next.fifty_moves = 0;
     p.TotalAllPieces--;
     p.hash_key ^= PieceSquareKeys[e][captured][to];
-    p.bitboards[e][captured] &= ClearMask[to];
-    p.bitboards[e][0] &= ClearMask[to];
+    p.bitboards[e][captured] &= ~SquareBit(to);
+    p.bitboards[e][0] &= ~SquareBit(to);
     p.material_evaluation -= PieceValues[e][captured];
     p.counts[e][captured]--;
     if (captured != kPawn) p.counts[e][0] = static_cast<int8_t>(p.counts[e][0] - PieceUnits[captured]);
@@ -145,16 +157,16 @@ __attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, 
         p.pawn_hash_key ^= PieceSquareKeys[e][kPawn][to];
         break;
       case kBishop:
-        if (mover != kBishop && mover != kQueen) p.bishops_queens &= ClearMask[to];
+        if (mover != kBishop && mover != kQueen) p.bishops_queens &= ~SquareBit(to);
         break;
       case kRook:
-        if (mover != kRook && mover != kQueen) p.rooks_queens &= ClearMask[to];
-        ClearRookCastleRight(tree, next, e, to);
+        if (mover != kRook && mover != kQueen) p.rooks_queens &= ~SquareBit(to);
+        ClearRookCastleRight<e>(tree, next, to);
         break;
       case kQueen:
         if (mover != kQueen) {
-          if (mover != kBishop) p.bishops_queens &= ClearMask[to];
-          if (mover != kRook) p.rooks_queens &= ClearMask[to];
+          if (mover != kBishop) p.bishops_queens &= ~SquareBit(to);
+          if (mover != kRook) p.rooks_queens &= ~SquareBit(to);
         }
         break;
       default:
@@ -168,43 +180,44 @@ __attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, 
   stored.fifty_moves = next.fifty_moves;
 }
 
-__attribute__((always_inline)) inline void TakeBackMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
+template <int wtm>
+__attribute__((always_inline)) inline void TakeBackMoveOf(SearchBlock* tree, int ply, MoveCode move) {
   BoardState& p = tree->position;
   const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
   int captured = MoveCaptured(move);
   const int promotion = MovePromotion(move);
-  const int e = 1 - wtm;
+  constexpr int e = 1 - wtm;
 
   p.hash_key = tree->save_hash_key[ply];
   p.pawn_hash_key = tree->save_pawn_hash_key[ply];
   tree->rep_index[wtm]--;
 
-  const uint64_t from_to = SetMask[from] | SetMask[to];
+  const uint64_t from_to = SquareBit(from) | SquareBit(to);
   p.bitboards[wtm][0] ^= from_to;
   p.board[to] = 0;
-  p.board[from] = static_cast<int8_t>(PieceCodes[wtm][piece]);
+  p.board[from] = PieceCode<wtm>(piece);
 
   switch (piece) {
     case kPawn:
       if (captured == kPawn && tree->ply_state[ply].enpassant_target == to) {
         const int victim = to + PawnPushOffset[wtm];
-        p.bitboards[e][kPawn] |= SetMask[victim];
-        p.bitboards[e][0] |= SetMask[victim];
-        p.board[victim] = static_cast<int8_t>(PieceCodes[e][kPawn]);
+        p.bitboards[e][kPawn] |= SquareBit(victim);
+        p.bitboards[e][0] |= SquareBit(victim);
+        p.board[victim] = PieceCode<e>(kPawn);
         p.material_evaluation += PieceValues[e][kPawn];
         p.counts[e][kPawn]++;
         p.TotalAllPieces++;
         captured = 0;
       }
       if (promotion) {
-        p.bitboards[wtm][kPawn] |= SetMask[from];
-        p.bitboards[wtm][promotion] &= ClearMask[to];
+        p.bitboards[wtm][kPawn] |= SquareBit(from);
+        p.bitboards[wtm][promotion] &= ~SquareBit(to);
         p.material_evaluation -= PieceValues[wtm][promotion] - PieceValues[wtm][kPawn];
         p.counts[wtm][0] = static_cast<int8_t>(p.counts[wtm][0] - PieceUnits[promotion]);
         p.counts[wtm][promotion]--;
         p.counts[wtm][kPawn]++;
-        if (promotion == kBishop || promotion == kQueen) p.bishops_queens &= ClearMask[to];
-        if (promotion == kRook || promotion == kQueen) p.rooks_queens &= ClearMask[to];
+        if (promotion == kBishop || promotion == kQueen) p.bishops_queens &= ~SquareBit(to);
+        if (promotion == kRook || promotion == kQueen) p.rooks_queens &= ~SquareBit(to);
       } else {
         p.bitboards[wtm][kPawn] ^= from_to;
       }
@@ -228,21 +241,35 @@ __attribute__((always_inline)) inline void TakeBackMove(SearchBlock* tree, int p
     case kKing:
       p.bitboards[wtm][kKing] ^= from_to;
       p.king_square[wtm] = from;
-      if (to - from == 2 || from - to == 2) MoveCastlingRook(p, wtm, to, false);
+      if (to - from == 2 || from - to == 2) MoveCastlingRook<wtm>(p, to, false);
       break;
   }
 
   if (captured) {
     p.TotalAllPieces++;
-    p.bitboards[e][captured] |= SetMask[to];
-    p.bitboards[e][0] |= SetMask[to];
-    p.board[to] = static_cast<int8_t>(PieceCodes[e][captured]);
+    p.bitboards[e][captured] |= SquareBit(to);
+    p.bitboards[e][0] |= SquareBit(to);
+    p.board[to] = PieceCode<e>(captured);
     p.material_evaluation += PieceValues[e][captured];
     p.counts[e][captured]++;
     if (captured != kPawn) p.counts[e][0] = static_cast<int8_t>(p.counts[e][0] + PieceUnits[captured]);
-    if (captured == kBishop || captured == kQueen) p.bishops_queens |= SetMask[to];
-    if (captured == kRook || captured == kQueen) p.rooks_queens |= SetMask[to];
+    if (captured == kBishop || captured == kQueen) p.bishops_queens |= SquareBit(to);
+    if (captured == kRook || captured == kQueen) p.rooks_queens |= SquareBit(to);
   }
+}
+
+__attribute__((always_inline)) inline void PlayMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
+  if (wtm)
+    PlayMoveOf<kWhite>(tree, ply, move);
+  else
+    PlayMoveOf<kBlack>(tree, ply, move);
+}
+
+__attribute__((always_inline)) inline void TakeBackMove(SearchBlock* tree, int ply, MoveCode move, int wtm) {
+  if (wtm)
+    TakeBackMoveOf<kWhite>(tree, ply, move);
+  else
+    TakeBackMoveOf<kBlack>(tree, ply, move);
 }
 
 void PlayMoveAtRoot(SearchBlock* tree, MoveCode move, int wtm);

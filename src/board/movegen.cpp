@@ -31,7 +31,7 @@ template <int side>
 inline int NextSquare(uint64_t& set) {
   if constexpr (side == kWhite) {
     const int sq = HighestBitOf(set);
-    set ^= 1ULL << sq;
+    set = ClearHighestBit(set, sq);
     return sq;
   } else {
     const int sq = LowestBitOf(set);
@@ -186,13 +186,17 @@ MoveCode* QuietMoves(SearchBlock* tree, int ply, MoveCode* list) {
     const int to = NextSquare<side>(doubles);
     *list++ = Code(to + kBackDouble[side], to, kPawn);
   }
-  uint64_t steps = singles;
+  // The last rank is the scan's first rank for either side, so its steps
+  // (the under-promotions) come first and the rest need no rank test.
+  uint64_t steps = singles & kLastRank[side];
   while (steps) {
     const int to = NextSquare<side>(steps);
-    if ((1ULL << to) & kLastRank[side])
-      list = WritePromotions(list, to + kBackPush[side], to, 0, false);
-    else
-      *list++ = Code(to + kBackPush[side], to, kPawn);
+    list = WritePromotions(list, to + kBackPush[side], to, 0, false);
+  }
+  steps = singles & ~kLastRank[side];
+  while (steps) {
+    const int to = NextSquare<side>(steps);
+    *list++ = Code(to + kBackPush[side], to, kPawn);
   }
 
   const uint64_t targets = p.bitboards[e][0] & kLastRank[side];

@@ -44,7 +44,12 @@ int ArgumentAsInt(const char* word) {
 
 }  // namespace
 
-void PerftCountLeaves(SearchBlock* tree, int ply, int depth, int wtm) {
+namespace {
+
+// The side is fixed for a whole node, so the makes and take-backs below use the
+// side's own copy with no test of wtm per move.
+template <int wtm>
+void CountLeavesOf(SearchBlock* tree, int ply, int depth) {
   MoveCode* const first = tree->last[ply - 1];
   MoveCode* end = GenCaptureMoves(tree, ply, wtm, first);
   for (MoveCode* m = first; m < end; m++)
@@ -58,18 +63,31 @@ void PerftCountLeaves(SearchBlock* tree, int ply, int depth, int wtm) {
     // Counted locally: the global would be written back after every move.
     uint64_t leaves = 0;
     for (MoveCode* m = first; m < end; m++) {
-      PlayMove(tree, ply, *m, wtm);
+      // One read of the move: the board's byte stores may alias the list, and
+      // a second read would decode the move a second time.
+      const MoveCode move = *m;
+      PlayMoveOf<wtm>(tree, ply, move);
       leaves += !IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
-      TakeBackMove(tree, ply, *m, wtm);
+      TakeBackMoveOf<wtm>(tree, ply, move);
     }
     PerftLeafCount += leaves;
     return;
   }
   for (MoveCode* m = first; m < end; m++) {
-    PlayMove(tree, ply, *m, wtm);
-    PerftCountLeaves(tree, ply + 1, depth - 1, 1 - wtm);
-    TakeBackMove(tree, ply, *m, wtm);
+    const MoveCode move = *m;
+    PlayMoveOf<wtm>(tree, ply, move);
+    CountLeavesOf<1 - wtm>(tree, ply + 1, depth - 1);
+    TakeBackMoveOf<wtm>(tree, ply, move);
   }
+}
+
+}  // namespace
+
+void PerftCountLeaves(SearchBlock* tree, int ply, int depth, int wtm) {
+  if (wtm)
+    CountLeavesOf<kWhite>(tree, ply, depth);
+  else
+    CountLeavesOf<kBlack>(tree, ply, depth);
 }
 
 int PerftCommand(SearchBlock* tree) {
