@@ -1,5 +1,7 @@
 #include "control/test_suite.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,12 @@ char file_line[kInputBufferSize];
 
 FILE* OpenTestFile(const char* file_name) {
   FILE* file = fopen(file_name, "r");
+  // A directory opens, but reads as nothing at all.
+  struct stat status;
+  if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    fclose(file);
+    file = nullptr;
+  }
   if (!file) {
     printf("file %s does not exist.\n", file_name);
     fflush(stdout);
