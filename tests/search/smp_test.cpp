@@ -145,7 +145,7 @@ TEST_F(SmpSearch, LoweringTheThreadCountEndsTheWorkersAboveIt) {
 
 TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
   const EngineRun run = RunEngine(
-      "smpmt\nsmpmt 2048\nsmpmt 0\nmt 3\nsmpmin\nsmpmin 25\nsmpgroup\nsmpgroup 6\nsmpnice\nsmpnice 0\nsmpnice 1\n"
+      "smpmt\nsmpmt 2048\nsmpmt 0\nmt 3\nsmpmt -1\nsmpmin\nsmpmin 25\nsmpgroup\nsmpgroup 6\nsmpnice\nsmpnice 0\nsmpnice 1\n"
       "smproot\nsmproot 0\nsmproot 1\nquit\n");
   EXPECT_EQ(run.status, 0);
   const std::string& out = run.output;
@@ -154,13 +154,14 @@ TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
        "usage:  smpmt=<threads>\n",
         "ERROR - Vorlan was compiled with CPUS=" + limit + ".  mt can not exceed this value.\n",
         "max threads set to " + limit + "\n", "parallel threads disabled.\n",
-        "max threads set to 3\n",
+        "max threads set to 3\n", "ERROR - the number of threads can not be negative.\n",
         "usage:  smpmin <percent>\n", "minimum thread depth set to 25%\n", "usage:  smpgroup <threads>\n",
         "maximum thread group size set to 6\n", "usage:  smpnice 0|1\n", "SMP keep extra processes when idle\n",
         "SMP terminate extra processes when idle\n", "usage:  smproot 0|1\n", "SMP search split at ply > 1\n",
         "SMP search split at ply >= 1\n"};
   for (const std::string& text : texts)
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  EXPECT_EQ(out.find("max threads set to -1"), std::string::npos) << out;
 }
 
 // Each step waits for the engine's answer, so the commands meet the engine in
