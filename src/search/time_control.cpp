@@ -23,6 +23,15 @@ inline int32_t Clamp32(int64_t v) {
 
 inline int64_t AtLeastOne(int64_t v) { return v < 1 ? 1 : v; }
 
+// A clock value kept inside the 32-bit clock words.
+inline int SaturatedClock(int64_t cs) { return Clamp32(cs); }
+
+// A charge never takes a clock below 0 (nor an already negative one further).
+inline int64_t ChargeableTime(int64_t used, int64_t clock) {
+  if (used > clock) return clock < 0 ? 0 : clock;
+  return used;
+}
+
 // The allotment's "%.2f" seconds / "%u:%02u" text, copied so one line can hold several.
 void ClockText(char* text, size_t size, int64_t cs) {
   snprintf(text, size, "%s", FormatClockCompact(static_cast<unsigned>(cs < 0 ? 0 : cs)));
@@ -210,22 +219,23 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
 }
 
 void ChargeClockForMove(int used, int side) {
-  if (used < 0) used = 0;
+  // 64-bit sums brought back into the clock's range: long controls and large
+  // increments add up over a game, and a wrapped clock reads as no time left.
+  const int64_t spent = used < 0 ? 0 : used;
+  const int64_t increment = TimeIncrement;
   if (side != 0) {
-    const int clock = SharedLoad(OpponentClock);
-    if (used > clock) used = clock < 0 ? 0 : clock;
-    SharedStore(OpponentClock, clock - used + TimeIncrement);
+    const int64_t clock = SharedLoad(OpponentClock);
+    SharedStore(OpponentClock, SaturatedClock(clock - ChargeableTime(spent, clock) + increment));
     return;
   }
-  int clock = SharedLoad(EngineClock);
-  if (used > clock) used = clock < 0 ? 0 : clock;
-  clock -= used;
+  int64_t clock = SharedLoad(EngineClock);
+  clock -= ChargeableTime(spent, clock);
   if (--MovesToTimeControl == 0) {
     if (SuddenDeathState == 2) SuddenDeathState = 1;
-    SharedStore(OpponentClock, SharedLoad(OpponentClock) + SecondaryControlTime);
+    SharedStore(OpponentClock, SaturatedClock(int64_t{SharedLoad(OpponentClock)} + SecondaryControlTime));
     clock += SecondaryControlTime;
     MovesToTimeControl = SecondaryControlMoves;
     PrintMasked(4095, "time control reached\n");
   }
-  SharedStore(EngineClock, clock + TimeIncrement);
+  SharedStore(EngineClock, SaturatedClock(clock + increment));
 }

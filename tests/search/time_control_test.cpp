@@ -484,6 +484,42 @@ TEST_F(TimeFixture, ChargingClocks) {
   }
 }
 
+// Long controls and large increments add up over a game: the clocks stop at
+// the top of their range instead of wrapping (which reads as no time left).
+TEST_F(TimeFixture, ClocksSaturateOverALongGame) {
+  constexpr int kLongest = 360000000;  // the longest time a command sets
+  const struct {
+    const char* label;
+    int moves, increment, sudden_death;
+  } cases[] = {
+      {"level 1 6000000 0", 1, 0, 0},
+      {"level 0 1 3600000", 1000, kLongest, 1},
+  };
+  for (const auto& c : cases) {
+    TimeSettings settings;
+    settings.primary_moves = settings.secondary_moves = settings.moves_left = c.moves;
+    settings.primary_time = settings.secondary_time = settings.engine = settings.opponent =
+        c.sudden_death ? 6000 : kLongest;
+    settings.increment = c.increment;
+    settings.sudden_death = c.sudden_death;
+    settings.Apply();
+    for (int move = 0; move < 20; move++) {
+      StdoutCapture capture;
+      AllotSearchTime(1);
+      EXPECT_GT(SearchTargetTime, 100) << c.label << " move " << move;
+      EXPECT_GE(SearchAbsoluteTimeLimit, SearchTargetTime) << c.label << " move " << move;
+      const int before = EngineClock, opponent_before = OpponentClock;
+      ChargeClockForMove(100, 1);
+      ChargeClockForMove(100, 0);
+      capture.Finish();
+      EXPECT_GE(EngineClock, before - 100) << c.label << " move " << move;
+      EXPECT_GE(OpponentClock, opponent_before - 100) << c.label << " move " << move;
+    }
+    EXPECT_EQ(EngineClock, INT32_MAX) << c.label;
+    EXPECT_EQ(OpponentClock, INT32_MAX) << c.label;
+  }
+}
+
 TEST(WallClock, CentisecondsOfTheTimeOfDay) {
   timeval before, after;
   gettimeofday(&before, nullptr);
