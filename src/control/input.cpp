@@ -169,7 +169,9 @@ int TakeConsoleLine(char* out) {
 
 int InputIsPending() {
   const int fd = fileno(ConsoleInput);
-  if (!XboardMode && !IcsMode && !isatty(fd)) return 0;
+  // Analysis lasts until "exit" or the end of input, so it reads its input
+  // from a pipe or file too; other console searches poll only a terminal.
+  if (!XboardMode && !IcsMode && !AnalyzeMode && !isatty(fd)) return 0;
   if (BatchMode) return 0;
   if (strchr(RawInputBuffer, '\n')) return 1;
   if (ConsoleInputEnded) return 1;
