@@ -233,8 +233,9 @@ int KeywordAbbrevMatch(const char* keyword, const char* typed) {
 
 int ExitCommand(SearchBlock*) {
   if (AnalyzeMode) return 0;
+  // The rest of a file is dropped, but lines already read from standard input
+  // stay: an interface's next lines (a ping) must not be lost.
   SwitchInputStream(nullptr);
-  DiscardPendingInput();
   PrintMasked(128, "\n");
   return 1;
 }

@@ -88,6 +88,12 @@ CommandResult PingCommand(SearchBlock*) {
   return kHandled;
 }
 
+void AnswerPendingPing() {
+  if (!PendingPingId) return;
+  PrintMasked(4095, "pong %d\n", PendingPingId);
+  PendingPingId = 0;
+}
+
 CommandResult ForceCommand(SearchBlock* tree) {
   if (EngineIsBusy()) return kAbandonSearch;
   if (XboardMode) {
