@@ -315,12 +315,15 @@ CommandResult StCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  st <time>\n");
   // atof accepts anything (nan, 1e99); only a time in range is stored.
   const double hundredths = atof(CommandWords[1]) * 100.0;
+  int time = 0;
   if (!(hundredths > 0))
-    FixedMoveTime = 0;
+    time = 0;
   else if (hundredths >= kMaxCommandTime)
-    FixedMoveTime = kMaxCommandTime;
+    time = kMaxCommandTime;
   else
-    FixedMoveTime = static_cast<int>(hundredths);
+    time = static_cast<int>(hundredths);
+  // st and sn may be typed during a search, whose helpers read the limits.
+  SharedStore(FixedMoveTime, time);
   PrintMasked(128, "search time set to %.2f.\n", static_cast<double>(FixedMoveTime) / 100);
   return kHandled;
 }
@@ -349,7 +352,7 @@ CommandResult DepthCommand(SearchBlock*) {
 
 CommandResult SnCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  sn <nodes>\n");
-  SearchNodeBudget = ReadLimit(CommandWords[1]);
+  SharedStore(SearchNodeBudget, ReadLimit(CommandWords[1]));
   PrintMasked(128, "search nodes set to %d.\n", SearchNodeBudget);
   PonderEnabled = 0;
   return kHandled;

@@ -185,7 +185,7 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
     printf(pondering ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", iteration,
            FormatClockPadded(elapsed), count_text);
     if ((DisplayOptions & 32) && (DisplayOptions & 64)) {
-      printf("%d. ", MoveNumber);
+      printf("%d. ", SharedLoad(MoveNumber));
       if (RootSideToMove != 1) printf("... ");
     }
     printf("%s(%snps)             \r", move_text, FormatCountKM(static_cast<unsigned>(MeasuredNodesPerSecond)));

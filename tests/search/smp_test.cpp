@@ -195,4 +195,82 @@ TEST(SmpEngine, ThreadChangesNewGamesShortSearchesAndQuitMidSearchEndCleanly) {
   EXPECT_EQ(engine.WaitExit(30), 0);
 }
 
+// A player of the pondering games below: one engine process in xboard mode.
+class PonderingPlayer {
+ public:
+  explicit PonderingPlayer(const std::string& dir) : engine_({}, {"VORLAN_LOG_PATH=" + dir}, dir) {}
+  EngineProcess& engine() { return engine_; }
+  // The next "move" line after the mark; empty when none came (the game or
+  // the engine ended).
+  std::string NextMove() {
+    const size_t from = engine_.MarkPosition();
+    std::string move;
+    engine_.WaitFor(
+        [&](const std::string& t) {
+          if (t.find("ThreadSanitizer", from) != std::string::npos) return true;
+          const size_t at = t.find("\nmove ", from - (from > 0 ? 1 : 0));
+          if (at == std::string::npos) return false;
+          const size_t end = t.find('\n', at + 6);
+          if (end == std::string::npos) return false;
+          move = t.substr(at + 6, end - at - 6);
+          return true;
+        },
+        300);
+    return move;
+  }
+
+ private:
+  EngineProcess engine_;
+};
+
+// Fast eight-thread games with pondering on both sides, two engines playing
+// each other through pipes: ponder hits, misses and root splits under the
+// thread sanitizer (whose report fails the engine's exit status). Each game is
+// bounded by its move count; every step waits for the move itself.
+TEST(SmpEngine, PonderingGamesBetweenTwoEightThreadEnginesSlow) {
+  char dir[] = "/tmp/vorlan_smp_games_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  PonderingPlayer white(dir), black(dir);
+  const std::string setup = "xboard\nprotover 2\nsmpmt 8\nhard\nst 0.2\n";
+  white.engine().Send(setup);
+  black.engine().Send(setup);
+  constexpr int kGames = 3, kPlies = 24;
+  int played = 0;
+  for (int game = 0; game < kGames; game++) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    black.engine().Send("new\nhard\nst 0.2\n");
+    white.engine().Mark();
+    white.engine().Send("new\nhard\nst 0.2\ngo\n");
+    PonderingPlayer* mover = &white;
+    PonderingPlayer* waiter = &black;
+    for (int ply = 0; ply < kPlies; ply++) {
+      const std::string move = mover->NextMove();
+      if (move.empty()) {
+        // The game has ended (mate, draw), or the engine has: checked below.
+        break;
+      }
+      played++;
+      waiter->engine().Mark();
+      waiter->engine().Send(move + "\n");
+      std::swap(mover, waiter);
+    }
+    // Stop the engine still thinking or pondering before the next game, and
+    // wait until both have done so (a move it still sends is no part of it).
+    for (PonderingPlayer* player : {&white, &black}) {
+      player->engine().Mark();
+      player->engine().Send("force\nping " + std::to_string(game + 1) + "\n");
+      ASSERT_TRUE(player->engine().WaitForText("pong " + std::to_string(game + 1) + "\n", 300))
+          << player->engine().Output();
+    }
+  }
+  // Mates and draws can end a game early, but not at once.
+  EXPECT_GE(played, kGames * 10);
+  white.engine().Send("quit\n");
+  black.engine().Send("quit\n");
+  EXPECT_EQ(white.engine().WaitExit(300), 0) << white.engine().Output();
+  EXPECT_EQ(black.engine().WaitExit(300), 0) << black.engine().Output();
+  EXPECT_EQ(white.engine().Output().find("ThreadSanitizer"), std::string::npos) << white.engine().Output();
+  EXPECT_EQ(black.engine().Output().find("ThreadSanitizer"), std::string::npos) << black.engine().Output();
+}
+
 }  // namespace
