@@ -23,6 +23,7 @@ inline int32_t Clamp32(int64_t v) {
 
 inline int64_t AtLeastOne(int64_t v) { return v < 1 ? 1 : v; }
 
+
 // A clock value kept inside the 32-bit clock words.
 inline int SaturatedClock(int64_t cs) { return Clamp32(cs); }
 
@@ -133,6 +134,18 @@ void AllotSearchTime(int kind) {
   if (SuddenDeathState == 0 && !FixedMoveTime) {
     const int64_t cap = 3 * static_cast<int64_t>(PrimaryControlTime) / AtLeastOne(PrimaryControlMoves);
     if (cap < target) target = cap;
+  }
+
+  if (!FixedMoveTime) {
+    // The move must reach the interface before the flag falls: the search may
+    // run past its limit by a poll interval, and stopping and sending take
+    // time too. So the limit keeps half of what is left beyond a reserve for
+    // that, a share of the clock that grows as the clock runs down; with no
+    // more than the reserve left the move follows the shortest search.
+    int64_t safe = (own - kClockReserve) / 2;
+    if (safe < 0) safe = 0;
+    if (limit > safe) limit = safe;
+    if (target > limit) target = limit;
   }
 
   SharedStore(SearchTargetTime, Clamp32(target));
