@@ -200,15 +200,23 @@ class PonderingPlayer {
  public:
   explicit PonderingPlayer(const std::string& dir) : engine_({}, {"VORLAN_LOG_PATH=" + dir}, dir) {}
   EngineProcess& engine() { return engine_; }
-  // The next "move" line after the mark; empty when none came (the game or
-  // the engine ended).
+  void StartGame() { game_start_ = engine_.Output().size(); }
+  // A result line since the game started.
+  bool GameEnded() const {
+    const std::string& t = engine_.Output();
+    for (const char* result : {"\n1-0 {", "\n0-1 {", "\n1/2-1/2 {"})
+      if (t.find(result, game_start_ > 0 ? game_start_ - 1 : 0) != std::string::npos) return true;
+    return false;
+  }
+  // The next "move" line after the mark; empty when none came because the
+  // game or the engine ended.
   std::string NextMove() {
     const size_t from = engine_.MarkPosition();
     std::string move;
     engine_.WaitFor(
         [&](const std::string& t) {
-          if (t.find("ThreadSanitizer", from) != std::string::npos) return true;
-          const size_t at = t.find("\nmove ", from - (from > 0 ? 1 : 0));
+          if (t.find("ThreadSanitizer", from) != std::string::npos || GameEnded()) return true;
+          const size_t at = t.find("\nmove ", from > 0 ? from - 1 : 0);
           if (at == std::string::npos) return false;
           const size_t end = t.find('\n', at + 6);
           if (end == std::string::npos) return false;
@@ -221,6 +229,7 @@ class PonderingPlayer {
 
  private:
   EngineProcess engine_;
+  size_t game_start_ = 0;
 };
 
 // Fast eight-thread games with pondering on both sides, two engines playing
@@ -238,6 +247,8 @@ TEST(SmpEngine, PonderingGamesBetweenTwoEightThreadEnginesSlow) {
   int played = 0;
   for (int game = 0; game < kGames; game++) {
     SCOPED_TRACE("game " + std::to_string(game));
+    white.StartGame();
+    black.StartGame();
     black.engine().Send("new\nhard\nst 0.2\n");
     white.engine().Mark();
     white.engine().Send("new\nhard\nst 0.2\ngo\n");
@@ -246,12 +257,14 @@ TEST(SmpEngine, PonderingGamesBetweenTwoEightThreadEnginesSlow) {
     for (int ply = 0; ply < kPlies; ply++) {
       const std::string move = mover->NextMove();
       if (move.empty()) {
-        // The game has ended (mate, draw), or the engine has: checked below.
+        // Only the end of the game excuses a missing move.
+        EXPECT_TRUE(white.GameEnded() || black.GameEnded()) << mover->engine().Output();
         break;
       }
       played++;
       waiter->engine().Mark();
       waiter->engine().Send(move + "\n");
+      if (mover->GameEnded()) break;  // the move ended the game
       std::swap(mover, waiter);
     }
     // Stop the engine still thinking or pondering before the next game, and
