@@ -175,7 +175,8 @@ void AllotSearchTime(int kind) {
 }
 
 int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
-  const int64_t nodes = static_cast<int64_t>(tree->nodes_searched);
+  // A split owner's count grows by its helpers' merges meanwhile.
+  const int64_t nodes = static_cast<int64_t>(SharedLoad(tree->nodes_searched));
   const int budget = SharedLoad(SearchNodeBudget);
   if (budget && nodes >= budget) return 1;
   const int iteration = SharedLoad(CurrentIteration);

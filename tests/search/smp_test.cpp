@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../control/control_test_support.h"
@@ -284,6 +285,50 @@ TEST(SmpEngine, PonderingGamesBetweenTwoEightThreadEnginesSlow) {
   EXPECT_EQ(black.engine().WaitExit(300), 0) << black.engine().Output();
   EXPECT_EQ(white.engine().Output().find("ThreadSanitizer"), std::string::npos) << white.engine().Output();
   EXPECT_EQ(black.engine().Output().find("ThreadSanitizer"), std::string::npos) << black.engine().Output();
+}
+
+uint32_t LateClock() { return 100000; }
+
+// The main thread waiting at its own split point for a helper still polls the
+// clock: past the limit it raises the stop, which is what lets the helper end.
+TEST(SmpWait, MainThreadWaitingForItsHelpersStillStopsOnTime) {
+  static SearchBlock block;
+  block.ply = 5;
+  block.split_thread_count = 1;
+  uint32_t (*const saved_reader)() = WallClockReader;
+  void (*const saved_handler)(int) = InputDuringSearchHandler;
+  SearchBlock* const saved_slot = ThreadWorkSlot[0];
+  const int saved_display = DisplayOptions;
+  WallClockReader = LateClock;
+  InputDuringSearchHandler = nullptr;
+  DisplayOptions = 0;
+  CurrentIteration = 3;
+  SearchTargetTime = 10;
+  SearchAbsoluteTimeLimit = 20;
+  DisplayStartTime = 0;
+  PonderingFlag = AnalyzeMode = 0;
+  SearchNodeBudget = FixedMoveTime = EasyMoveFlag = 0;
+  RootMoveCount = 20;
+  AbandonSearchFlag = 0;
+  ThreadWorkSlot[0] = nullptr;
+  bool saw_stop = false;
+  std::thread helper([&] {
+    // A generous bound only keeps a failing run from hanging.
+    for (int i = 0; i < 600000 && !SharedLoad(AbandonSearchFlag); i++) usleep(100);
+    saw_stop = SharedLoad(AbandonSearchFlag) != 0;
+    SharedStore(block.split_thread_count, 0);
+  });
+  WorkerThreadIdleLoop(0, &block);
+  helper.join();
+  EXPECT_TRUE(saw_stop);
+  EXPECT_GT(StopForTimeCount, 0);
+  AbandonSearchFlag = 0;
+  StopForTimeCount = 0;
+  ThreadWorkSlot[0] = saved_slot;
+  WallClockReader = saved_reader;
+  InputDuringSearchHandler = saved_handler;
+  DisplayOptions = saved_display;
+  CurrentIteration = RootMoveCount = 0;
 }
 
 }  // namespace
