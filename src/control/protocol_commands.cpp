@@ -90,7 +90,7 @@ CommandResult PingCommand(SearchBlock*) {
 
 void AnswerPendingPing() {
   if (!PendingPingId) return;
-  PrintMasked(4095, "pong %d\n", PendingPingId);
+  PrintMasked(kShowAlways, "pong %d\n", PendingPingId);
   PendingPingId = 0;
 }
 

@@ -17,7 +17,7 @@ CommandResult SmpmtCommand(SearchBlock*) {
   if (EngineIsBusy()) return kAbandonSearch;
   int threads = atoi(CommandWords[1]);
   if (threads < 0) {
-    PrintMasked(4095, "ERROR - the number of threads can not be negative.\n");
+    PrintMasked(kShowAlways, "ERROR - the number of threads can not be negative.\n");
     return kHandled;
   }
   if (threads > kMaxSearchThreads) {
