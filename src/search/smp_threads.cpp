@@ -32,6 +32,9 @@ void PollInputAndClockWhileWaiting(SearchBlock* waitBlock) {
   static uint32_t spins = 0;
   static uint32_t last_poll = 0;
   if (++spins % kSpinsPerClockRead != 0) return;
+  // Once the search is abandoned the line that ended it waits for the game
+  // loop in the command buffer: no further line may be read over it.
+  if (SearchIsAbandoned(waitBlock)) return;
   const uint32_t now = WallClockCentiseconds();
   if (now == last_poll) return;
   last_poll = now;
