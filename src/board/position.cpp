@@ -171,14 +171,29 @@ void PrintBoardDiagram(FILE* stream, BoardState position) {
   fprintf(stream, "         a   b   c   d   e   f   g   h\n\n");
 }
 
+bool MateIsImpossible(const BoardState& p) {
+  for (int side = 0; side < 2; side++)
+    if (p.bitboards[side][kPawn] | p.bitboards[side][kRook] | p.bitboards[side][kQueen]) return false;
+  const uint64_t knights = p.bitboards[kWhite][kKnight] | p.bitboards[kBlack][kKnight];
+  const uint64_t bishops = p.bitboards[kWhite][kBishop] | p.bitboards[kBlack][kBishop];
+  // A lone knight cannot mate even with the other side's help; with any
+  // second minor beside it a mate can arise.
+  if (knights) return CountBits(knights) == 1 && !bishops;
+  // Bishops that all run on one colour can never attack the other colour.
+  return !(bishops & DarkSquaresMask) || !(bishops & ~DarkSquaresMask);
+}
+
 int MaterialDrawStatus(SearchBlock* tree, int value) {
   const BoardState& p = tree->position;
   if (p.counts[kWhite][kPawn] || p.counts[kBlack][kPawn]) return 0;
   if (value != DrawScoreBySide[wtm]) return 0;
+  // Only a position where no sequence of legal moves can mate is claimed;
+  // the material below that cannot force a mate is drawish, not drawn.
+  if (MateIsImpossible(p)) return 2;
   const int w = p.counts[kWhite][0], b = p.counts[kBlack][0];
-  if (w < 5 && b < 5) return 2;
+  if (w < 5 && b < 5) return 1;
   if (w == 5 || w > 6 || b == 5 || b > 6) return 0;
-  if (w == 6 && p.counts[kWhite][kBishop] == 0 && p.material_evaluation > 0) return 2;
-  if (b == 6 && p.counts[kBlack][kBishop] == 0 && p.material_evaluation < 0) return 2;
+  if (w == 6 && p.counts[kWhite][kBishop] == 0 && p.material_evaluation > 0) return 1;
+  if (b == 6 && p.counts[kBlack][kBishop] == 0 && p.material_evaluation < 0) return 1;
   return w == b ? 1 : 0;
 }

@@ -112,13 +112,15 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
   }
 
   if (target >= 0) {
-    // Keep the target only when the side to move has a pawn that can take onto it.
+    // Keep the target only when it is empty and the side to move has a pawn
+    // that can take onto it: a capture onto an occupied target would be taken
+    // back as an en-passant capture and corrupt the board.
     const int pawn_square = side ? target - 8 : target + 8;
     const bool right_rank = side ? RankOf(target) == 5 : RankOf(target) == 2;
     const int f = FileOf(pawn_square);
     const int8_t capturer = static_cast<int8_t>(PieceCodes[side][kPawn]);
     const bool beside = (f > 0 && p.board[pawn_square - 1] == capturer) || (f < 7 && p.board[pawn_square + 1] == capturer);
-    if (right_rank && beside) state.enpassant_target = static_cast<uint8_t>(target);
+    if (right_rank && beside && p.board[target] == 0) state.enpassant_target = static_cast<uint8_t>(target);
   }
 
   RebuildDerivedBoardData(tree);

@@ -17,6 +17,7 @@
 #include "control/interpreter.h"
 #include "control/output.h"
 #include "control/program_exit.h"
+#include "control/protocol_commands.h"
 #include "control/startup.h"
 #include "search/iterate.h"
 #include "search/move_picker.h"
@@ -163,10 +164,7 @@ enum class CycleEnd { kOpponentMove, kThinkNow };
 // command asks the engine to think now.
 CycleEnd RunCycle(MoveCode* move) {
   for (;;) {
-    if (PendingPingId) {
-      PrintMasked(4095, "pong %d\n", PendingPingId);
-      PendingPingId = 0;
-    }
+    AnswerPendingPing();
     RefreshDisplayCopy();
     const bool may_ponder = GameLoopState != 2 && !(MoveNumber == 1 && wtm) && PonderEnabled && !ForceMode &&
                             !GameOverFlag && InputCanStopASearch() && !InputIsPending();

@@ -169,7 +169,9 @@ int TakeConsoleLine(char* out) {
 
 int InputIsPending() {
   const int fd = fileno(ConsoleInput);
-  if (!XboardMode && !IcsMode && !isatty(fd)) return 0;
+  // Analysis lasts until "exit" or the end of input, so it reads its input
+  // from a pipe or file too; other console searches poll only a terminal.
+  if (!XboardMode && !IcsMode && !AnalyzeMode && !isatty(fd)) return 0;
   if (BatchMode) return 0;
   if (strchr(RawInputBuffer, '\n')) return 1;
   if (ConsoleInputEnded) return 1;
@@ -231,8 +233,9 @@ int KeywordAbbrevMatch(const char* keyword, const char* typed) {
 
 int ExitCommand(SearchBlock*) {
   if (AnalyzeMode) return 0;
+  // The rest of a file is dropped, but lines already read from standard input
+  // stay: an interface's next lines (a ping) must not be lost.
   SwitchInputStream(nullptr);
-  DiscardPendingInput();
   PrintMasked(128, "\n");
   return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "book/book.h"
 #include "control/game_state.h"
+#include "control/protocol_commands.h"
 #include "search/search_globals.h"
 #include "search/smp.h"
 #include "search/spin_lock.h"
@@ -30,6 +31,8 @@ int EndCommand(SearchBlock*) {
   }
   SharedStore(AbandonSearchFlag, 1);
   SharedStore(WorkerQuitFlag, 1);
+  // A ping read before the end is answered before the program ends.
+  AnswerPendingPing();
   if (!EngineColor) LastSearchValue = -LastSearchValue;
   if (MovesOutOfBook) LearnBook(LastSearchValue, 0, 0, 1);
   StopWorkers();

@@ -89,6 +89,12 @@ CommandResult PingCommand(SearchBlock*) {
   return kHandled;
 }
 
+void AnswerPendingPing() {
+  if (!PendingPingId) return;
+  PrintMasked(kShowAlways, "pong %d\n", PendingPingId);
+  PendingPingId = 0;
+}
+
 CommandResult ForceCommand(SearchBlock* tree) {
   if (EngineIsBusy()) return kAbandonSearch;
   if (XboardMode) {

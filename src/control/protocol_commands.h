@@ -11,6 +11,8 @@ CommandResult ProtoverCommand(SearchBlock* tree);
 CommandResult RejectedCommand(SearchBlock* tree);
 CommandResult IcsCommand(SearchBlock* tree);
 CommandResult PingCommand(SearchBlock* tree);
+// The pong of a ping that waited for the move being computed, if any.
+void AnswerPendingPing();
 
 CommandResult ForceCommand(SearchBlock* tree);
 CommandResult GoCommand(SearchBlock* tree);  // also `move`

@@ -82,10 +82,11 @@ bool HandleOneLine(int ply) {
     }
     return true;
   }
+  // The move number is read by helpers' status lines: changed as a shared word.
   const int saved_move_number = MoveNumber;
-  if (!AnalyzeMode && !wtm) MoveNumber--;
+  if (!AnalyzeMode && !wtm) SharedStore(MoveNumber, saved_move_number - 1);
   const CommandResult result = DispatchCommandLine(block0);
-  MoveNumber = saved_move_number;
+  SharedStore(MoveNumber, saved_move_number);
   const bool pondering = PonderingFlag || AnalyzeMode;
   if (((result == kRefusedBusy || result == kAbandonSearch) && pondering) ||
       (result == kAbandonSearch && ThinkingFlag)) {
@@ -121,8 +122,9 @@ bool HandleOneLine(int ply) {
   if ((move & kMoveFields) == (ponder_move & kMoveFields)) {
     PredictedMoveCount++;
     SearchInterruptOutcome = 1;
-    PonderingFlag = 0;
-    ThinkingFlag = 1;
+    // Read by helper threads at a root split while they search.
+    SharedStore(PonderingFlag, 0);
+    SharedStore(ThinkingFlag, 1);
     MoveArrivalTime = SearchStartTime = WallClockCentiseconds();
     PrintMasked(128, "predicted move made.\n");
     return true;

@@ -11,6 +11,7 @@
 #include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/output.h"
+#include "search/spin_lock.h"
 #include "search/search_globals.h"
 
 namespace {
@@ -52,7 +53,7 @@ void ReplayToMoveNumber(SearchBlock* tree, long long n) {
 }  // namespace
 
 void SetMoveNumber(long long value) {
-  MoveNumber = ClampMoveNumber(value);
+  SharedStore(MoveNumber, ClampMoveNumber(value));  // also typed during a search
   PrintMasked(128, "move number set to %d\n", MoveNumber);
 }
 

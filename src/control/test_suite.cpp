@@ -1,5 +1,7 @@
 #include "control/test_suite.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,12 @@ char file_line[kInputBufferSize];
 
 FILE* OpenTestFile(const char* file_name) {
   FILE* file = fopen(file_name, "r");
+  // A directory opens, but reads as nothing at all.
+  struct stat status;
+  if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    fclose(file);
+    file = nullptr;
+  }
   if (!file) {
     printf("file %s does not exist.\n", file_name);
     fflush(stdout);
@@ -206,16 +214,16 @@ void ReadIdTitle(const char* id, char* title, size_t size) {
 }  // namespace
 
 int ReadTestFileLine(FILE* file, char* buffer) {
-  if (!fgets(buffer, kMaxLineLength + 1, file)) return 0;
-  char* newline = strchr(buffer, '\n');
-  if (newline) {
-    *newline = 0;
-  } else if (!feof(file)) {
-    for (int c = fgetc(file); c != EOF && c != '\n'; c = fgetc(file)) {
-    }
+  // Read byte by byte: a line may hold a NUL, which must neither end the line
+  // early nor make the rest of it look like a line of its own.
+  int length = 0;
+  int c = getc(file);
+  if (c == EOF) return 0;
+  for (; c != EOF && c != '\n'; c = getc(file)) {
+    if (length == kMaxLineLength) continue;  // the rest of a long line is dropped
+    buffer[length++] = c == 0 || c == '\r' ? ' ' : static_cast<char>(c);
   }
-  for (char* c = buffer; *c; c++)
-    if (*c == '\r') *c = ' ';
+  buffer[length] = 0;
   return 1;
 }
 

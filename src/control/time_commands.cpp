@@ -59,6 +59,22 @@ bool ReadControlMoves(const char* text, int* moves) {
 
 int MinutesArgument(const char* text) { return ClampToRange(ReadIntegerArgument(text), 0, kMaxCommandTime / 6000); }
 
+// The size commands read a 32-bit number, so larger sizes go in K or M.
+void SizeCommandLine(const char* command, uint64_t bytes) {
+  const char* suffix = "";
+  if (bytes > INT_MAX) {
+    bytes >>= 10;
+    suffix = "K";
+  }
+  if (bytes > INT_MAX) {
+    bytes >>= 10;
+    suffix = "M";
+  }
+  if (bytes > INT_MAX) bytes = INT_MAX;
+  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s=%llu%s\n", command, static_cast<unsigned long long>(bytes),
+           suffix);
+}
+
 // Sizes the two hash tables for the expected nodes of one search under the
 // control just set.
 void SizeHashTablesForControl(SearchBlock* tree) {
@@ -70,7 +86,7 @@ void SizeHashTablesForControl(SearchBlock* tree) {
   uint64_t hash = size;
   if (hash <= AdaptiveHashMin) hash = AdaptiveHashMin;
   if (hash >= AdaptiveHashMax) hash = AdaptiveHashMax;
-  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "hash=%llu\n", static_cast<unsigned long long>(hash));
+  SizeCommandLine("hash", hash);
   DispatchCommandLine(tree);
   uint64_t pawn = AdaptivePawnHashMin;
   if (AdaptiveHashMax > AdaptiveHashMin) {
@@ -80,7 +96,7 @@ void SizeHashTablesForControl(SearchBlock* tree) {
     pawn = static_cast<uint64_t>(scaled);
     if (pawn < AdaptivePawnHashMin) pawn = AdaptivePawnHashMin;
   }
-  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "hashp=%llu\n", static_cast<unsigned long long>(pawn));
+  SizeCommandLine("hashp", pawn);
   DispatchCommandLine(tree);
 }
 
@@ -299,12 +315,15 @@ CommandResult StCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  st <time>\n");
   // atof accepts anything (nan, 1e99); only a time in range is stored.
   const double hundredths = atof(CommandWords[1]) * 100.0;
+  int time = 0;
   if (!(hundredths > 0))
-    FixedMoveTime = 0;
+    time = 0;
   else if (hundredths >= kMaxCommandTime)
-    FixedMoveTime = kMaxCommandTime;
+    time = kMaxCommandTime;
   else
-    FixedMoveTime = static_cast<int>(hundredths);
+    time = static_cast<int>(hundredths);
+  // st and sn may be typed during a search, whose helpers read the limits.
+  SharedStore(FixedMoveTime, time);
   PrintMasked(128, "search time set to %.2f.\n", static_cast<double>(FixedMoveTime) / 100);
   return kHandled;
 }
@@ -333,7 +352,7 @@ CommandResult DepthCommand(SearchBlock*) {
 
 CommandResult SnCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  sn <nodes>\n");
-  SearchNodeBudget = ReadLimit(CommandWords[1]);
+  SharedStore(SearchNodeBudget, ReadLimit(CommandWords[1]));
   PrintMasked(128, "search nodes set to %d.\n", SearchNodeBudget);
   PonderEnabled = 0;
   return kHandled;

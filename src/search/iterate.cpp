@@ -86,7 +86,7 @@ void PrintFailLine(SearchBlock* tree, int wtm, int mask, uint32_t shown, const c
                    const char* suffix) {
   PrintMasked(mask, "               %2i   %s     %2s   ", CurrentIteration, FormatClockPadded(shown), mark);
   if (DisplayOptions & 64) {
-    PrintMasked(mask, "%d. ", MoveNumber);
+    PrintMasked(mask, "%d. ", SharedLoad(MoveNumber));
     if (!wtm) PrintMasked(mask, "... ");
   }
   PrintMasked(mask, "%s%s\n", MoveToShortAlgebraic(tree, move, 1, wtm), suffix);
@@ -100,7 +100,7 @@ void ReportFailHigh(SearchBlock* tree, int wtm, int value) {
   char text[64] = "";
   size_t used = 0;
   if (DisplayOptions & 64) {
-    used += static_cast<size_t>(snprintf(text, sizeof(text), " %d.", MoveNumber));
+    used += static_cast<size_t>(snprintf(text, sizeof(text), " %d.", SharedLoad(MoveNumber)));
     if (!wtm && used < sizeof(text)) used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, " ..."));
   }
   if (used < sizeof(text)) snprintf(text + used, sizeof(text) - used, " %s!!", MoveToShortAlgebraic(tree, move, 1, wtm));

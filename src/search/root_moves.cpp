@@ -157,7 +157,10 @@ void PrepareRootMoves(int wtm) {
 int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
   SharedStore(StopForTimeCount, SharedLoad(StopForTimeCount) + SearchTimeIsUp(tree, 1));
   if (SharedLoad(StopForTimeCount)) return 0;
-  if (!AnnotatingFlag && !PonderingFlag && !BookMoveSearchFlag && RootMoveCount == 1 && CurrentIteration > 4) {
+  // Helpers run this at a root split while the main thread may turn the
+  // ponder search into the real one.
+  const int pondering = SharedLoad(PonderingFlag);
+  if (!AnnotatingFlag && !pondering && !BookMoveSearchFlag && RootMoveCount == 1 && CurrentIteration > 4) {
     SharedStore(AbandonSearchFlag, 1);
     return 0;
   }
@@ -187,10 +190,10 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
       const uint32_t now = WallClockCentiseconds();
       SharedStore(LastReportTime, now);
       const uint32_t shown = now - DisplayStartTime;
-      printf(PonderingFlag ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", CurrentIteration,
+      printf(pondering ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", CurrentIteration,
              FormatClockPadded(shown), rootTree->root_move_count_text);
       if ((DisplayOptions & 32) && (DisplayOptions & 64)) {
-        printf("%d. ", MoveNumber);
+        printf("%d. ", SharedLoad(MoveNumber));
         if (wtm != 1) printf("... ");
       }
       const uint64_t nodes = NodesOfRecordsInUse();

@@ -97,7 +97,7 @@ void PrintVariationLine(SearchBlock* tree, int type, int wtm, unsigned time, int
   const bool numbers = (DisplayOptions & 0x40) != 0;
 
   LineText line;
-  int move_number = MoveNumber;
+  int move_number = SharedLoad(MoveNumber);  // helpers print at a root split
   int side = wtm;
   if (numbers) {
     line.Add(" %d.", move_number);

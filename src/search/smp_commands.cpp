@@ -16,6 +16,10 @@ CommandResult SmpmtCommand(SearchBlock*) {
   // A running search must end first; the line is carried out after it.
   if (EngineIsBusy()) return kAbandonSearch;
   int threads = atoi(CommandWords[1]);
+  if (threads < 0) {
+    PrintMasked(kShowAlways, "ERROR - the number of threads can not be negative.\n");
+    return kHandled;
+  }
   if (threads > kMaxSearchThreads) {
     PrintMasked(4095, "ERROR - Vorlan was compiled with CPUS=%d.", kMaxSearchThreads);
     PrintMasked(4095, "  mt can not exceed this value.\n");

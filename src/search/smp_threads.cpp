@@ -5,17 +5,42 @@
 #include <cstring>
 
 #include "control/game_state.h"
+#include "control/input.h"
 #include "control/output.h"
 #include "search/smp.h"
+#include "search/search_globals.h"
 #include "search/spin_lock.h"
+#include "search/stop_flags.h"
 #include "search/time_control.h"
 
 static_assert(kMaxSearchThreads <= kMaxThreadSlots, "a record has one child pointer per thread");
 
 namespace {
 
+// Spins between two readings of the clock by a waiting main thread.
+constexpr uint32_t kSpinsPerClockRead = 1024;
+
 thread_local bool running_as_worker = false;
 bool slots_ready = false;
+
+// The main thread waiting at a split point of its own for its helpers: only
+// it reads input and tests the clock inside the tree, and its helpers may be
+// deep in root moves for a long time. So it keeps polling, about once a
+// centisecond, as its node search would: a ponder hit, a command or the time
+// limit is seen at once instead of when the helpers are done.
+void PollInputAndClockWhileWaiting(SearchBlock* waitBlock) {
+  static uint32_t spins = 0;
+  static uint32_t last_poll = 0;
+  if (++spins % kSpinsPerClockRead != 0) return;
+  // Once the search is abandoned the line that ended it waits for the game
+  // loop in the command buffer: no further line may be read over it.
+  if (SearchIsAbandoned(waitBlock)) return;
+  const uint32_t now = WallClockCentiseconds();
+  if (now == last_poll) return;
+  last_poll = now;
+  if (InputDuringSearchHandler && InputIsPending()) InputDuringSearchHandler(waitBlock->ply);
+  if (SearchTimeIsUp(waitBlock, 0)) RaiseTimeStop();
+}
 
 int ThreadsInUse() {
   if (MaxThreads < 1) return 1;
@@ -84,6 +109,7 @@ void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
       SearchBlock* const s = SharedLoad(slot);
       if (s && !(waitBlock && s == SlotEndMark())) break;
       if (waitBlock ? SharedLoad(waitBlock->split_thread_count) == 0 : SharedLoad(WorkerQuitFlag) != 0) break;
+      if (waitBlock && t == 0) PollInputAndClockWhileWaiting(waitBlock);
       SpinPause();
     }
 

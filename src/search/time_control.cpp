@@ -23,6 +23,16 @@ inline int32_t Clamp32(int64_t v) {
 
 inline int64_t AtLeastOne(int64_t v) { return v < 1 ? 1 : v; }
 
+
+// A clock value kept inside the 32-bit clock words.
+inline int SaturatedClock(int64_t cs) { return Clamp32(cs); }
+
+// A charge never takes a clock below 0 (nor an already negative one further).
+inline int64_t ChargeableTime(int64_t used, int64_t clock) {
+  if (used > clock) return clock < 0 ? 0 : clock;
+  return used;
+}
+
 // The allotment's "%.2f" seconds / "%u:%02u" text, copied so one line can hold several.
 void ClockText(char* text, size_t size, int64_t cs) {
   snprintf(text, size, "%s", FormatClockCompact(static_cast<unsigned>(cs < 0 ? 0 : cs)));
@@ -126,6 +136,18 @@ void AllotSearchTime(int kind) {
     if (cap < target) target = cap;
   }
 
+  if (!FixedMoveTime) {
+    // The move must reach the interface before the flag falls: the search may
+    // run past its limit by a poll interval, and stopping and sending take
+    // time too. So the limit keeps half of what is left beyond a reserve for
+    // that, a share of the clock that grows as the clock runs down; with no
+    // more than the reserve left the move follows the shortest search.
+    int64_t safe = (own - kClockReserve) / 2;
+    if (safe < 0) safe = 0;
+    if (limit > safe) limit = safe;
+    if (target > limit) target = limit;
+  }
+
   SharedStore(SearchTargetTime, Clamp32(target));
   if (kind != 2) {
     char line[256], a[32], b[32], c[32];
@@ -153,7 +175,8 @@ void AllotSearchTime(int kind) {
 }
 
 int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
-  const int64_t nodes = static_cast<int64_t>(tree->nodes_searched);
+  // A split owner's count grows by its helpers' merges meanwhile.
+  const int64_t nodes = static_cast<int64_t>(SharedLoad(tree->nodes_searched));
   const int budget = SharedLoad(SearchNodeBudget);
   if (budget && nodes >= budget) return 1;
   const int iteration = SharedLoad(CurrentIteration);
@@ -176,7 +199,7 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
     printf(pondering ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", iteration,
            FormatClockPadded(elapsed), count_text);
     if ((DisplayOptions & 32) && (DisplayOptions & 64)) {
-      printf("%d. ", MoveNumber);
+      printf("%d. ", SharedLoad(MoveNumber));
       if (RootSideToMove != 1) printf("... ");
     }
     printf("%s(%snps)             \r", move_text, FormatCountKM(static_cast<unsigned>(MeasuredNodesPerSecond)));
@@ -210,22 +233,23 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
 }
 
 void ChargeClockForMove(int used, int side) {
-  if (used < 0) used = 0;
+  // 64-bit sums brought back into the clock's range: long controls and large
+  // increments add up over a game, and a wrapped clock reads as no time left.
+  const int64_t spent = used < 0 ? 0 : used;
+  const int64_t increment = TimeIncrement;
   if (side != 0) {
-    const int clock = SharedLoad(OpponentClock);
-    if (used > clock) used = clock < 0 ? 0 : clock;
-    SharedStore(OpponentClock, clock - used + TimeIncrement);
+    const int64_t clock = SharedLoad(OpponentClock);
+    SharedStore(OpponentClock, SaturatedClock(clock - ChargeableTime(spent, clock) + increment));
     return;
   }
-  int clock = SharedLoad(EngineClock);
-  if (used > clock) used = clock < 0 ? 0 : clock;
-  clock -= used;
+  int64_t clock = SharedLoad(EngineClock);
+  clock -= ChargeableTime(spent, clock);
   if (--MovesToTimeControl == 0) {
     if (SuddenDeathState == 2) SuddenDeathState = 1;
-    SharedStore(OpponentClock, SharedLoad(OpponentClock) + SecondaryControlTime);
+    SharedStore(OpponentClock, SaturatedClock(int64_t{SharedLoad(OpponentClock)} + SecondaryControlTime));
     clock += SecondaryControlTime;
     MovesToTimeControl = SecondaryControlMoves;
     PrintMasked(4095, "time control reached\n");
   }
-  SharedStore(EngineClock, clock + TimeIncrement);
+  SharedStore(EngineClock, SaturatedClock(clock + increment));
 }

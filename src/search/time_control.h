@@ -14,6 +14,11 @@ uint32_t WallClockCentiseconds();
 // The system clock itself.
 uint32_t SystemWallClockCentiseconds();
 
+// Centiseconds of the engine's clock the allotment keeps for what follows the
+// search's stop: the last poll interval, the threads' unwinding and the move's
+// way to the interface.
+constexpr int kClockReserve = 5;
+
 // kind 2: the short search for a move to ponder on; anything else a normal
 // search. Sets SearchTargetTime and SearchAbsoluteTimeLimit.
 void AllotSearchTime(int kind);

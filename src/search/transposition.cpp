@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kMateBound = 32468;
 constexpr int kDefaultPawnHashEntries = 32768;
+// A size argument is a 32-bit number; with its suffixes it is held below
+// 2^40 bytes, far above the largest table, so that no product overflows.
+constexpr int64_t kMaxSizeArgument = 2147483647;
+constexpr int64_t kMaxSizeBytes = int64_t{1} << 40;
 
 inline uint64_t PositionKey(const SearchBlock* tree, int wtm) {
   return wtm ? tree->position.hash_key : ~tree->position.hash_key;
@@ -71,26 +75,47 @@ inline bool NullMoveUseless(uint64_t word, int depth, int beta) {
          SlotValue(word) < beta;
 }
 
-// atoi-style: optional blanks and sign, then leading digits; held in 32 bits.
-int64_t ReadSizeArgument(const char* text) {
-  while (*text == ' ' || *text == '\t') text++;
+// atoi-style: optional blanks and sign, then leading digits (a negative size
+// is below every minimum). Then K or k multiplies by 1024, M or m by 1048576 (both letters: both
+// factors). A number too large for 32 bits or any other letter after it
+// would size the table silently wrong, so those get a message and false.
+bool ReadSizeWithSuffix(const char* text, int64_t* size) {
+  const char* c = text;
+  while (*c == ' ' || *c == '\t') c++;
   bool negative = false;
-  if (*text == '-' || *text == '+') negative = *text++ == '-';
+  if (*c == '-' || *c == '+') negative = *c++ == '-';
+  const char* digits = c;
   int64_t value = 0;
-  for (; *text >= '0' && *text <= '9'; text++) {
-    value = value * 10 + (*text - '0');
-    if (value > 2147483648ll) value = 2147483648ll;
+  for (; *c >= '0' && *c <= '9'; c++) {
+    value = value * 10 + (*c - '0');
+    if (value > kMaxSizeArgument + 1) value = kMaxSizeArgument + 1;
+  }
+  if (c == digits) {  // no number at all reads as 0, below every minimum
+    *size = 0;
+    return true;
+  }
+  if (!negative && value > kMaxSizeArgument) {
+    printf("ERROR.  Size %s is out of range.\n", text);
+    fflush(stdout);
+    return false;
   }
   if (negative) value = -value;
-  if (value > 2147483647ll) value = 2147483647ll;
-  return value;
-}
-
-int64_t ReadSizeWithSuffix(const char* text) {
-  int64_t size = ReadSizeArgument(text);
-  if (strchr(text, 'K') || strchr(text, 'k')) size *= 1024;
-  if (strchr(text, 'M') || strchr(text, 'm')) size *= 1048576;
-  return size;
+  for (; *c; c++) {
+    if (*c == '\n' || *c == '\r' || *c == ' ' || *c == '\t') {
+      continue;  // a line's own end, as in the lines "level" runs
+    } else if (*c == 'K' || *c == 'k') {
+      value *= 1024;
+    } else if (*c == 'M' || *c == 'm') {
+      value *= 1048576;
+    } else {
+      printf("ERROR.  Unknown size suffix in %s (K or M).\n", text);
+      fflush(stdout);
+      return false;
+    }
+    if (value > kMaxSizeBytes || value < -kMaxSizeBytes) value = value < 0 ? -kMaxSizeBytes : kMaxSizeBytes;
+  }
+  *size = value;
+  return true;
 }
 
 void WipeTranspositionSlots() {
@@ -270,7 +295,8 @@ CommandResult HashCommand(SearchBlock*) {
     ReportHashSize();
     return kHandled;
   }
-  const int64_t size = ReadSizeWithSuffix(CommandWords[1]);
+  int64_t size = 0;
+  if (!ReadSizeWithSuffix(CommandWords[1], &size)) return kHandled;
   if (size < 49152) {
     printf("ERROR.  Minimum hash table size is 48K bytes.\n");
     fflush(stdout);
@@ -293,7 +319,8 @@ CommandResult HashpCommand(SearchBlock*) {
     ReportPawnHashSize();
     return kHandled;
   }
-  const int64_t size = ReadSizeWithSuffix(CommandWords[1]);
+  int64_t size = 0;
+  if (!ReadSizeWithSuffix(CommandWords[1], &size)) return kHandled;
   if (size < 16384) {
     printf("ERROR.  Minimum pawn hash table size is 16K bytes.\n");
     fflush(stdout);

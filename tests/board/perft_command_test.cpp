@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,25 @@ void ExpectCountsThroughTheProgram(const std::vector<Expected>& cases) {
 TEST(PerftCommand, DataFileCountsThroughTheProgram) { ExpectCountsThroughTheProgram(LoadExpected(0, 200000)); }
 
 TEST(PerftCommand, DeeperDataFileCountsSlow) { ExpectCountsThroughTheProgram(LoadExpected(200001, 20000000)); }
+
+// Every set-up line drops an en-passant target on an occupied square: setboard,
+// a bare position line and an EPD line of a test file count as with "-".
+TEST(PerftCommand, OccupiedEnPassantTargetOnEverySetupPath) {
+  const std::string fen = "4k3/8/2p5/2pP4/8/8/8/4K3 w - c6";
+  char name[] = "/tmp/vorlan_ep_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const std::string epd = fen + " bm Kd2; id \"ep\";\n";
+  ASSERT_EQ(write(fd, epd.data(), epd.size()), static_cast<ssize_t>(epd.size()));
+  close(fd);
+  const EngineRun run = RunEngine("setboard 4k3/8/2p5/2pP4/8/8/8/4K3 w - -\nperft 3\nsetboard " + fen +
+                                  "\nperft 3\n" + fen + "\nperft 3\nsd 1\ntest " + name + "\nperft 3\nquit\n");
+  remove(name);
+  EXPECT_EQ(run.status, 0);
+  const std::vector<uint64_t> totals = TotalsPrinted(run.output);
+  ASSERT_EQ(totals.size(), 4u) << run.output;
+  for (uint64_t total : totals) EXPECT_EQ(total, totals[0]) << run.output;
+}
 
 TEST(PerftCommand, OutputFormUsageAndLimits) {
   const EngineRun run = RunEngine(

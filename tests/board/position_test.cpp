@@ -86,24 +86,37 @@ TEST(PositionRebuild, DerivedDataOfAnArbitraryBoard) {
   EXPECT_EQ(p.pawn_hash_key, PieceSquareKeys[kWhite][kPawn][20]);
 }
 
+// A draw by material is claimed only where no sequence of legal moves can
+// mate; material that cannot force a mate is only drawish (an offer).
 TEST(MaterialDraw, StatusByMaterial) {
   SearchBlock* tree = TestBlock();
   DrawScoreBySide[0] = DrawScoreBySide[1] = 0;
   const struct {
     const char* fen;
+    bool impossible;  // MateIsImpossible
     int value;
     int expected;
   } cases[] = {
-      {"4k3/8/8/8/8/8/8/2N1KN2 w - -", 0, 2},    // two knights cannot force mate
-      {"4k3/8/8/3n4/8/8/8/2B1K3 w - -", 0, 2},   // a minor each
-      {"4k3/8/8/8/8/8/8/2B1KN2 w - -", 0, 0},    // bishop and knight win
-      {"1n2kn2/8/8/8/8/8/8/2B1KB2 w - -", 0, 1}, // equal minors
-      {"4k3/8/8/8/8/8/8/R3K3 w - -", 0, 0},      // rook wins
-      {"4k3/8/8/8/8/8/8/2N1KN2 w - -", 5, 0},    // not the draw score
-      {"4k3/p7/8/8/8/8/8/4K3 w - -", 0, 0},      // a pawn
+      {"4k3/8/8/8/8/8/8/4K3 w - -", true, 0, 2},                  // bare kings
+      {"4k3/8/8/8/8/8/8/4KN2 w - -", true, 0, 2},                 // a knight
+      {"4k3/8/8/8/8/8/8/2B1K3 b - -", true, 0, 2},                // a bishop
+      {"2b1k3/8/8/8/8/8/8/4KB2 w - -", true, 0, 2},               // bishops of one colour, one each
+      {"4k3/8/8/8/8/4B3/8/2B1K1B1 w - -", true, 0, 2},            // three bishops of one colour
+      {"4k3/8/8/3n4/8/8/8/2B1K3 w - -", false, 0, 1},             // a minor each: mate can arise
+      {"8/6B1/8/8/4k3/7K/7n/8 w - - 0 84", false, 0, 1},          // bishop v knight
+      {"5B2/8/8/6Kb/8/4k3/8/8 w - - 0 110", false, 0, 1},         // bishops on opposite colours
+      {"8/8/8/4kN2/5n2/4K3/8/8 b - - 0 82", false, 0, 1},         // knight v knight
+      {"4k3/8/8/8/8/8/8/2B1KB2 w - -", false, 0, 0},              // bishops of both colours
+      {"4k3/8/8/8/8/8/8/2N1KN2 w - -", false, 0, 1},              // two knights cannot force mate
+      {"4k3/8/8/8/8/8/8/2B1KN2 w - -", false, 0, 0},              // bishop and knight win
+      {"1n2kn2/8/8/8/8/8/8/2B1KB2 w - -", false, 0, 1},           // equal minors
+      {"4k3/8/8/8/8/8/8/R3K3 w - -", false, 0, 0},                // rook wins
+      {"4k3/8/8/8/8/8/8/4KN2 w - -", true, 5, 0},                 // not the draw score
+      {"4k3/p7/8/8/8/8/8/4K3 w - -", false, 0, 0},                // a pawn
   };
   for (const auto& c : cases) {
     SetupFen(tree, c.fen);
+    EXPECT_EQ(MateIsImpossible(tree->position), c.impossible) << c.fen;
     EXPECT_EQ(MaterialDrawStatus(tree, c.value), c.expected) << c.fen;
   }
 }

@@ -145,4 +145,47 @@ TEST(EngineMoveRecord, RepetitionClaimFollowsTheMoveInXboardMode) {
   block0 = saved_block;
 }
 
+// After the engine's move, insufficient material is claimed only where no
+// mate can arise: into K+N v K, not into K+N v K+B. The search value is set to
+// the draw score, as when the search meets a repetition.
+TEST(EngineMoveRecord, MaterialClaimOnlyWhereMateIsImpossible) {
+  EnsureBoardTables();
+  SearchBlock* saved_block = block0;
+  const int saved_moves = MovesToTimeControl, saved_clock = EngineClock;
+  const struct {
+    const char* fen;
+    bool claim;
+  } cases[] = {
+      {"4k3/8/8/8/8/2r5/8/1N2K2b w - -", false},  // Nxc3 leaves K+N v K+B
+      {"4k3/8/8/8/8/2r5/8/1N2K3 w - -", true},    // Nxc3 leaves K+N v K
+  };
+  for (const auto& c : cases) {
+    block0 = TestBlock();
+    wtm = SetupFen(block0, c.fen);
+    MoveNumber = 1;
+    DrawScoreBySide[0] = DrawScoreBySide[1] = 0;
+    LastSearchValue = 0;
+    char text[] = "Nxc3";
+    const MoveCode move = ParseMoveText(block0, text, 0, wtm, 1, 0);
+    ASSERT_NE(move, 0) << c.fen;
+    block0->pv[0].moves[1] = move;
+    block0->pv[0].length = 1;
+    SearchStartTime = SearchEndTime = 0;
+    XboardMode = 1;
+    StdoutCapture capture;
+    CompleteEngineMove(0);
+    const std::string out = capture.Finish();
+    XboardMode = 0;
+    EXPECT_NE(out.find("move Nxc3\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("1/2-1/2 {Insufficient material}\n") != std::string::npos, c.claim) << c.fen << "\n" << out;
+  }
+  wtm = 1;
+  MoveNumber = 1;
+  MovesToTimeControl = saved_moves;
+  EngineClock = saved_clock;
+  MovePlayedInGame = 0;
+  LastSearchValue = 0;
+  block0 = saved_block;
+}
+
 }  // namespace

@@ -165,4 +165,25 @@ TEST(ConsoleGame, EndOfPipedInputEndsTheProgramCleanly) {
   EXPECT_NE(engine.Output().find("Black(1): "), std::string::npos);
 }
 
+// Analysis lasts until "exit" or the end of input, also when the input is a
+// pipe (where a normal console search does not poll its input).
+TEST(ConsoleGame, AnalysisOnPipedInputEndsAtExitOrEndOfInput) {
+  const std::string dir = MakeTempDirectory();
+  const struct {
+    const char* input;
+    const char* seen;  // printed before the end
+  } cases[] = {
+      {"analyze\nexit\nquit\n", "analyze complete.\n"},
+      {"analyze\n", "Analyze Mode: type \"exit\" to terminate.\n"},
+      {"analyze\ne4\nexit\nquit\n", "White(1): e4\n"},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+    engine.Send(c.input);
+    engine.CloseInput();
+    EXPECT_EQ(engine.WaitExit(60), 0) << c.input << engine.Output();
+    EXPECT_NE(engine.Output().find(c.seen), std::string::npos) << c.input << engine.Output();
+  }
+}
+
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(InputTest, FileStreamKeepsItsOwnReadAheadAndFallsBackToConsole) {
   EXPECT_EQ(Take(), "console two");
 }
 
-TEST_F(InputTest, ExitClosesTheFileAndDropsWhatWasReadAhead) {
+TEST_F(InputTest, ExitClosesTheFileAndDropsItsRestButNotTheConsoles) {
   UseConsoleText("typed\ntyped ahead\n");
   XboardMode = 1;  // lets the pending test see the pipe
   int r = 0;
@@ -81,8 +81,9 @@ TEST_F(InputTest, ExitClosesTheFileAndDropsWhatWasReadAhead) {
     EXPECT_EQ(capture.Finish(), "\n");
   }
   EXPECT_EQ(InputStream, ConsoleInput);
+  EXPECT_EQ(Take(), "typed ahead");  // the console's line stays, the file's rest is gone
   Take(1, &r);
-  EXPECT_EQ(r, -1);  // neither the file's rest nor the typed-ahead line remain
+  EXPECT_EQ(r, -1);
   AnalyzeMode = 1;
   EXPECT_EQ(ExitCommand(TestBlock()), 0);  // analysis sees the word itself
 }

@@ -25,7 +25,7 @@ class TempFile {
     const int fd = mkstemp(name);
     path_ = name;
     FILE* f = fdopen(fd, "w");
-    fputs(text.c_str(), f);
+    fwrite(text.data(), 1, text.size(), f);
     fclose(f);
   }
   ~TempFile() { remove(path_.c_str()); }
@@ -179,6 +179,13 @@ TEST(TestSuiteTest, MissingFileAndUsage) {
   EXPECT_NE(run.output.find("usage:  evtest <filename>\n"), std::string::npos) << run.output;
 }
 
+// A directory is a file that cannot be opened, for every command that reads test files.
+TEST(TestSuiteTest, DirectoryAsFile) {
+  const EngineRun run = RunEngine("test /tmp\nevtest /tmp\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(CountOf(run.output, "file /tmp does not exist.\n"), 2) << run.output;
+}
+
 // A test file may not start another test file (it could be itself).
 TEST(TestSuiteTest, TestFileCannotRunTestFile) {
   TempFile inner("");
@@ -216,6 +223,29 @@ TEST(TestSuiteTest, ReadTestFileLineCutsAndCleans) {
   EXPECT_STREQ(buffer, "last");
   EXPECT_EQ(ReadTestFileLine(f, buffer), 0);
   fclose(f);
+}
+
+// A NUL byte reads as a blank, as on the console, and the next line is kept.
+TEST(TestSuiteTest, ReadTestFileLineTakesNulAsBlank) {
+  FILE* f = StreamWithText(std::string("a\0\nb\nc\n", 7) + std::string("x\0y\0\0", 5));
+  char buffer[kInputBufferSize];
+  for (const char* expected : {"a ", "b", "c", "x y  "}) {
+    ASSERT_EQ(ReadTestFileLine(f, buffer), 1) << expected;
+    EXPECT_STREQ(buffer, expected);
+  }
+  EXPECT_EQ(ReadTestFileLine(f, buffer), 0);
+  fclose(f);
+}
+
+// A NUL in the first EPD line loses no position.
+TEST(TestSuiteTest, NulInEpdLine) {
+  const std::string mate = kMateInOne;
+  const TempFile file(mate + " bm Ra8; id \"first\";" + std::string(1, '\0') + "\n" + mate + " bm Ra8; id \"second\";\n");
+  const EngineRun run = RunEngine("sd 3\ntest " + file.path() + "\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("! first "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("! second "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("----------------------> solution correct (2/2).\n"), std::string::npos) << run.output;
 }
 
 // Positions from random play, written as EPD lines with ids.

@@ -257,6 +257,25 @@ TEST(TimeCommandEngineTest, LevelSizesHashTablesWhenAdaptive) {
   EXPECT_NE(run.output.find("pawn hash table memory =  128K bytes.\n", at), std::string::npos) << run.output;
 }
 
+// Games under the longest control and the largest increment: every search
+// gets a sane allotment, never a wrapped clock's "time limit 0.00".
+TEST(TimeCommandEngineTest, HugeControlsKeepSaneTimeLimits) {
+  for (const char* level : {"level 1 6000000 0", "level 0 1 3600000"}) {
+    std::string script = std::string(level) + "\nsd 1\n";
+    for (int move = 0; move < 10; move++) script += "go\n";
+    const EngineRun run = RunEngine(script + "quit\n");
+    EXPECT_EQ(run.status, 0) << level;
+    int limits = 0;
+    for (size_t at = run.output.find("time limit "); at != std::string::npos;
+         at = run.output.find("time limit ", at + 1)) {
+      limits++;
+      const std::string limit = run.output.substr(at + 11, run.output.find(' ', at + 11) - at - 11);
+      EXPECT_NE(limit.substr(0, 1), "0") << level << ": " << run.output.substr(at, 60);
+    }
+    EXPECT_EQ(limits, 10) << level << "\n" << run.output;
+  }
+}
+
 TEST_F(TimeCommandTest, ArgumentReadersSaturate) {
   EXPECT_EQ(ReadIntegerArgument("42abc"), 42);
   EXPECT_EQ(ReadIntegerArgument("  -17"), -17);

@@ -192,6 +192,40 @@ TEST_F(XboardSession, EndOfInputWhilePonderingOrAnalysingEndsAtOnce) {
   EXPECT_EQ(engine_->WaitExit(5), 0) << engine_->Output();
 }
 
+// A ping read while the engine thinks, also after an "exit", is answered after
+// the move even when the input ends before the search does, and before the
+// program ends on a quit.
+TEST_F(XboardSession, PingBeforeTheEndOfInputIsAnswered) {
+  for (const char* lines : {"exit\nping 99\n", "ping 99\n", "ping 99\nquit\n"}) {
+    engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{},
+                                              std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_}, dir_);
+    ping_ = 0;
+    Step("xboard\nprotover 2\nnew\nst 60\n");
+    engine_->Mark();
+    engine_->Send("go\n");
+    // "." is answered by a status line only while the search runs.
+    bool thinking = false;
+    for (int i = 0; i < 120 && !thinking; i++) {
+      engine_->Send(".\n");
+      thinking = engine_->WaitForText("stat01:", 0.5);
+    }
+    ASSERT_TRUE(thinking) << engine_->Output();
+    engine_->Mark();
+    const size_t from = engine_->MarkPosition();
+    engine_->Send(lines);
+    engine_->CloseInput();
+    EXPECT_EQ(engine_->WaitExit(120), 0) << lines << engine_->Output();
+    const std::string out = engine_->Output().substr(from);
+    const size_t move = out.find("move ");
+    const size_t pong = out.find("pong 99\n");
+    ASSERT_NE(pong, std::string::npos) << lines << out;
+    // quit abandons the search: no move, but the ping is still answered
+    if (move != std::string::npos) {
+      EXPECT_LT(move, pong) << lines << out;
+    }
+  }
+}
+
 // mn accepts only move numbers a game can reach: the game-history offsets of
 // a huge number stay in range and taking back still works.
 TEST_F(XboardSession, MoveNumberIsClampedAndTakeBackStillWorks) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../control/control_test_support.h"
@@ -145,7 +146,7 @@ TEST_F(SmpSearch, LoweringTheThreadCountEndsTheWorkersAboveIt) {
 
 TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
   const EngineRun run = RunEngine(
-      "smpmt\nsmpmt 2048\nsmpmt 0\nmt 3\nsmpmin\nsmpmin 25\nsmpgroup\nsmpgroup 6\nsmpnice\nsmpnice 0\nsmpnice 1\n"
+      "smpmt\nsmpmt 2048\nsmpmt 0\nmt 3\nsmpmt -1\nsmpmin\nsmpmin 25\nsmpgroup\nsmpgroup 6\nsmpnice\nsmpnice 0\nsmpnice 1\n"
       "smproot\nsmproot 0\nsmproot 1\nquit\n");
   EXPECT_EQ(run.status, 0);
   const std::string& out = run.output;
@@ -154,13 +155,14 @@ TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
        "usage:  smpmt=<threads>\n",
         "ERROR - Vorlan was compiled with CPUS=" + limit + ".  mt can not exceed this value.\n",
         "max threads set to " + limit + "\n", "parallel threads disabled.\n",
-        "max threads set to 3\n",
+        "max threads set to 3\n", "ERROR - the number of threads can not be negative.\n",
         "usage:  smpmin <percent>\n", "minimum thread depth set to 25%\n", "usage:  smpgroup <threads>\n",
         "maximum thread group size set to 6\n", "usage:  smpnice 0|1\n", "SMP keep extra processes when idle\n",
         "SMP terminate extra processes when idle\n", "usage:  smproot 0|1\n", "SMP search split at ply > 1\n",
         "SMP search split at ply >= 1\n"};
   for (const std::string& text : texts)
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  EXPECT_EQ(out.find("max threads set to -1"), std::string::npos) << out;
 }
 
 // Each step waits for the engine's answer, so the commands meet the engine in
@@ -192,6 +194,141 @@ TEST(SmpEngine, ThreadChangesNewGamesShortSearchesAndQuitMidSearchEndCleanly) {
   usleep(1000000);
   engine.Send("quit\n");
   EXPECT_EQ(engine.WaitExit(30), 0);
+}
+
+// A player of the pondering games below: one engine process in xboard mode.
+class PonderingPlayer {
+ public:
+  explicit PonderingPlayer(const std::string& dir) : engine_({}, {"VORLAN_LOG_PATH=" + dir}, dir) {}
+  EngineProcess& engine() { return engine_; }
+  void StartGame() { game_start_ = engine_.Output().size(); }
+  // A result line since the game started.
+  bool GameEnded() const {
+    const std::string& t = engine_.Output();
+    for (const char* result : {"\n1-0 {", "\n0-1 {", "\n1/2-1/2 {"})
+      if (t.find(result, game_start_ > 0 ? game_start_ - 1 : 0) != std::string::npos) return true;
+    return false;
+  }
+  // The next "move" line after the mark; empty when none came because the
+  // game or the engine ended.
+  std::string NextMove() {
+    const size_t from = engine_.MarkPosition();
+    std::string move;
+    engine_.WaitFor(
+        [&](const std::string& t) {
+          if (t.find("ThreadSanitizer", from) != std::string::npos || GameEnded()) return true;
+          const size_t at = t.find("\nmove ", from > 0 ? from - 1 : 0);
+          if (at == std::string::npos) return false;
+          const size_t end = t.find('\n', at + 6);
+          if (end == std::string::npos) return false;
+          move = t.substr(at + 6, end - at - 6);
+          return true;
+        },
+        300);
+    return move;
+  }
+
+ private:
+  EngineProcess engine_;
+  size_t game_start_ = 0;
+};
+
+// Fast eight-thread games with pondering on both sides, two engines playing
+// each other through pipes: ponder hits, misses and root splits under the
+// thread sanitizer (whose report fails the engine's exit status). Each game is
+// bounded by its move count; every step waits for the move itself.
+TEST(SmpEngine, PonderingGamesBetweenTwoEightThreadEnginesSlow) {
+  char dir[] = "/tmp/vorlan_smp_games_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  PonderingPlayer white(dir), black(dir);
+  const std::string setup = "xboard\nprotover 2\nsmpmt 8\nhard\nst 0.2\n";
+  white.engine().Send(setup);
+  black.engine().Send(setup);
+  constexpr int kGames = 3, kPlies = 24;
+  int played = 0;
+  for (int game = 0; game < kGames; game++) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    white.StartGame();
+    black.StartGame();
+    black.engine().Send("new\nhard\nst 0.2\n");
+    white.engine().Mark();
+    white.engine().Send("new\nhard\nst 0.2\ngo\n");
+    PonderingPlayer* mover = &white;
+    PonderingPlayer* waiter = &black;
+    for (int ply = 0; ply < kPlies; ply++) {
+      const std::string move = mover->NextMove();
+      if (move.empty()) {
+        // Only the end of the game excuses a missing move.
+        EXPECT_TRUE(white.GameEnded() || black.GameEnded()) << mover->engine().Output();
+        break;
+      }
+      played++;
+      waiter->engine().Mark();
+      waiter->engine().Send(move + "\n");
+      if (mover->GameEnded()) break;  // the move ended the game
+      std::swap(mover, waiter);
+    }
+    // Stop the engine still thinking or pondering before the next game, and
+    // wait until both have done so (a move it still sends is no part of it).
+    for (PonderingPlayer* player : {&white, &black}) {
+      player->engine().Mark();
+      player->engine().Send("force\nping " + std::to_string(game + 1) + "\n");
+      ASSERT_TRUE(player->engine().WaitForText("pong " + std::to_string(game + 1) + "\n", 300))
+          << player->engine().Output();
+    }
+  }
+  // Mates and draws can end a game early, but not at once.
+  EXPECT_GE(played, kGames * 10);
+  white.engine().Send("quit\n");
+  black.engine().Send("quit\n");
+  EXPECT_EQ(white.engine().WaitExit(300), 0) << white.engine().Output();
+  EXPECT_EQ(black.engine().WaitExit(300), 0) << black.engine().Output();
+  EXPECT_EQ(white.engine().Output().find("ThreadSanitizer"), std::string::npos) << white.engine().Output();
+  EXPECT_EQ(black.engine().Output().find("ThreadSanitizer"), std::string::npos) << black.engine().Output();
+}
+
+uint32_t LateClock() { return 100000; }
+
+// The main thread waiting at its own split point for a helper still polls the
+// clock: past the limit it raises the stop, which is what lets the helper end.
+TEST(SmpWait, MainThreadWaitingForItsHelpersStillStopsOnTime) {
+  static SearchBlock block;
+  block.ply = 5;
+  block.split_thread_count = 1;
+  uint32_t (*const saved_reader)() = WallClockReader;
+  void (*const saved_handler)(int) = InputDuringSearchHandler;
+  SearchBlock* const saved_slot = ThreadWorkSlot[0];
+  const int saved_display = DisplayOptions;
+  WallClockReader = LateClock;
+  InputDuringSearchHandler = nullptr;
+  DisplayOptions = 0;
+  CurrentIteration = 3;
+  SearchTargetTime = 10;
+  SearchAbsoluteTimeLimit = 20;
+  DisplayStartTime = 0;
+  PonderingFlag = AnalyzeMode = 0;
+  SearchNodeBudget = FixedMoveTime = EasyMoveFlag = 0;
+  RootMoveCount = 20;
+  AbandonSearchFlag = 0;
+  ThreadWorkSlot[0] = nullptr;
+  bool saw_stop = false;
+  std::thread helper([&] {
+    // A generous bound only keeps a failing run from hanging.
+    for (int i = 0; i < 600000 && !SharedLoad(AbandonSearchFlag); i++) usleep(100);
+    saw_stop = SharedLoad(AbandonSearchFlag) != 0;
+    SharedStore(block.split_thread_count, 0);
+  });
+  WorkerThreadIdleLoop(0, &block);
+  helper.join();
+  EXPECT_TRUE(saw_stop);
+  EXPECT_GT(StopForTimeCount, 0);
+  AbandonSearchFlag = 0;
+  StopForTimeCount = 0;
+  ThreadWorkSlot[0] = saved_slot;
+  WallClockReader = saved_reader;
+  InputDuringSearchHandler = saved_handler;
+  DisplayOptions = saved_display;
+  CurrentIteration = RootMoveCount = 0;
 }
 
 }  // namespace

@@ -159,14 +159,15 @@ TEST_F(TimeFixture, AllotmentCases) {
       {"own below 10 s and behind: 1", tiny_clock, 1, 1, 217},
       {"sudden death with increment", increment, 1, 60000 / 23 + 500, 18108},
       {"first moves with increment: 1.2 times", first_moves, 1, 3729, 18729},
-      {"increment, clock under inc + 500", low_increment, 1, 300, 350},
-      {"increment, clock under inc + 250", lower_increment, 1, 150, 250},
+      // The limit keeps half the clock beyond the reserve for the move's way out.
+      {"increment, clock under inc + 500", low_increment, 1, 300, (700 - 5) / 2},
+      {"increment, clock under inc + 250", lower_increment, 1, 150, (500 - 5) / 2},
       {"usage +50%", usage, 1, 27000, 126000},
       {"timebook 100% over 10 moves", timebook, 1, 18000 + 19800, 126000},
       {"surplus below threshold: the average", surplus, 1, 18000, 126000},
       {"surplus: up to twice the average", capped, 1, 27000, 189000},
       {"after the first control the secondary control counts", secondary, 1, 9000, 54000},
-      {"empty clock: 5, and the limit not below it", empty_clock, 1, 5, 5},
+      {"empty clock: the shortest search", empty_clock, 1, 1, 0},
   };
   for (const Case& c : cases) {
     c.settings.Apply();
@@ -407,6 +408,64 @@ TEST_F(TimeFixture, StopTestCases) {
   SearchNodeBudget = 0;
 }
 
+// Very fast controls, the fake clock driving the stop test as a search would
+// in its worst state (inside the tree, polled every centisecond, in trouble
+// or not): a move started with more than the reserve on the clock arrives
+// before the flag falls, and the game goes on until the clock is down to it.
+TEST_F(TimeFixture, NoMoveCanOverrunAFastControl) {
+  DisplayOptions = 0;
+  SearchBlock* tree = TestBlock();
+  constexpr int kAfterStop = 2;  // cs after the stop: the poll interval and the move's way out
+  const struct {
+    const char* label;
+    int ponder, computer, tournament, increment;
+  } settings[] = {
+      {"level 0 0:04 0, pondering", 1, 0, 0, 0},
+      {"level 0 0:04 0, no pondering", 0, 0, 0, 0},
+      {"level 0 0:04 0, computer opponent", 1, 1, 0, 0},
+      {"tournament, increment 0.05 s", 1, 0, 1, 5},
+  };
+  for (const auto& setting : settings) {
+    for (const bool troubled : {false, true}) {
+      TimeSettings t = SuddenDeath(400, 400, setting.increment);
+      t.ponder = setting.ponder;
+      t.computer = setting.computer;
+      t.tournament = setting.tournament;
+      t.Apply();
+      int moves = 0;
+      for (; moves < 200 && EngineClock > kClockReserve; moves++) {
+        const int own = EngineClock;
+        {
+          StdoutCapture capture;
+          AllotSearchTime(1);
+        }
+        StopCase state = Make("", 3, 0, 0, 0);
+        state.target = SearchTargetTime;
+        state.limit = SearchAbsoluteTimeLimit;
+        state.clock = own;
+        if (troubled) {
+          state.value = -300;
+          state.fail_low = 1;
+        }
+        ApplyStopCase(state, tree);
+        int elapsed = 0;
+        while (!SearchTimeIsUp(tree, 0) && elapsed < 100000) {
+          fake_now++;
+          elapsed++;
+        }
+        const int used = elapsed + kAfterStop;
+        ASSERT_LT(used, own) << setting.label << (troubled ? ", troubled" : "") << ": move " << moves + 1
+                             << ", limit " << SearchAbsoluteTimeLimit;
+        StdoutCapture capture;
+        ChargeClockForMove(used, 0);
+        ChargeClockForMove(used, 1);
+      }
+      // With no increment the clock only runs down; it takes many moves.
+      EXPECT_GE(moves, setting.increment ? 200 : 25) << setting.label << (troubled ? ", troubled" : "");
+    }
+  }
+}
+
 TEST_F(TimeFixture, ElapsedTimeIsRightAcrossAClockWrap) {
   DisplayOptions = 0;
   SearchBlock* tree = TestBlock();
@@ -481,6 +540,42 @@ TEST_F(TimeFixture, ChargingClocks) {
     EXPECT_EQ(OpponentClock, c.opponent_after) << c.label;
     EXPECT_EQ(MovesToTimeControl, c.moves_left_after) << c.label;
     EXPECT_EQ(SuddenDeathState, c.sudden_death_after) << c.label;
+  }
+}
+
+// Long controls and large increments add up over a game: the clocks stop at
+// the top of their range instead of wrapping (which reads as no time left).
+TEST_F(TimeFixture, ClocksSaturateOverALongGame) {
+  constexpr int kLongest = 360000000;  // the longest time a command sets
+  const struct {
+    const char* label;
+    int moves, increment, sudden_death;
+  } cases[] = {
+      {"level 1 6000000 0", 1, 0, 0},
+      {"level 0 1 3600000", 1000, kLongest, 1},
+  };
+  for (const auto& c : cases) {
+    TimeSettings settings;
+    settings.primary_moves = settings.secondary_moves = settings.moves_left = c.moves;
+    settings.primary_time = settings.secondary_time = settings.engine = settings.opponent =
+        c.sudden_death ? 6000 : kLongest;
+    settings.increment = c.increment;
+    settings.sudden_death = c.sudden_death;
+    settings.Apply();
+    for (int move = 0; move < 20; move++) {
+      StdoutCapture capture;
+      AllotSearchTime(1);
+      EXPECT_GT(SearchTargetTime, 100) << c.label << " move " << move;
+      EXPECT_GE(SearchAbsoluteTimeLimit, SearchTargetTime) << c.label << " move " << move;
+      const int before = EngineClock, opponent_before = OpponentClock;
+      ChargeClockForMove(100, 1);
+      ChargeClockForMove(100, 0);
+      capture.Finish();
+      EXPECT_GE(EngineClock, before - 100) << c.label << " move " << move;
+      EXPECT_GE(OpponentClock, opponent_before - 100) << c.label << " move " << move;
+    }
+    EXPECT_EQ(EngineClock, INT32_MAX) << c.label;
+    EXPECT_EQ(OpponentClock, INT32_MAX) << c.label;
   }
 }
 

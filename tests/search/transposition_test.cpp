@@ -346,6 +346,13 @@ TEST_F(TableFixture, HashCommandSizesAndReports) {
       {nullptr, "hash table memory =    3M bytes.\n", 65536},
       {"abc", "ERROR.  Minimum hash table size is 48K bytes.\n", 65536},
       {"49152", "hash table memory =   48K bytes.\n", 1024},
+      // An unknown suffix or a number beyond 32 bits changes nothing.
+      {"16G", "ERROR.  Unknown size suffix in 16G (K or M).\n", 1024},
+      {"100000G", "ERROR.  Unknown size suffix in 100000G (K or M).\n", 1024},
+      {"64KB", "ERROR.  Unknown size suffix in 64KB (K or M).\n", 1024},
+      {"99999999999", "ERROR.  Size 99999999999 is out of range.\n", 1024},
+      {"-99999999999K", "ERROR.  Minimum hash table size is 48K bytes.\n", 1024},
+      {"64k", "hash table memory =   48K bytes.\n", 1024},
   };
   DisplayOptions = 0xcff;
   for (const Case& c : cases) {
@@ -385,9 +392,12 @@ TEST_F(TableFixture, ErrorsBypassTheMaskedPrint) {
   HashpCommand(tree_);
   SetWords("hash", "48K");
   HashCommand(tree_);  // the report is masked out
+  SetWords("hashp", "16G");
+  HashpCommand(tree_);
   EXPECT_EQ(capture.Finish(),
             "ERROR.  Minimum hash table size is 48K bytes.\n"
-            "ERROR.  Minimum pawn hash table size is 16K bytes.\n");
+            "ERROR.  Minimum pawn hash table size is 16K bytes.\n"
+            "ERROR.  Unknown size suffix in 16G (K or M).\n");
 }
 
 TEST_F(TableFixture, BusyEngineRefusesResizing) {
