@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE ?= cmake
 
-.PHONY: all run test test32 build32 asan tsan clean
+.PHONY: all run test test32 build32 asan tsan shadow format format-check clang-format-present clean
 
 all: build/vorlan
 
@@ -46,7 +46,31 @@ tsan: build-tsan/Makefile
 	$(CMAKE) --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R 'Smp'
 
+# Every source and test built with -Wshadow as an error: a local or parameter
+# may not hide another name.
+build-shadow/Makefile:
+	$(CMAKE) -S . -B build-shadow -DCMAKE_BUILD_TYPE=Release -DVORLAN_SHADOW=ON
+
+shadow: build-shadow/Makefile
+	$(CMAKE) --build build-shadow -j $(JOBS)
+
+# Formatting by .clang-format (Debian's clang-format). format rewrites src/
+# and tests/ in place; format-check lists the files that differ and fails.
+CLANG_FORMAT ?= clang-format
+FORMAT_FILES = $(shell find src tests -name '*.cpp' -o -name '*.h' | sort)
+
+format: clang-format-present
+	$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+format-check: clang-format-present
+	@bad=0; for f in $(FORMAT_FILES); do \
+	  $(CLANG_FORMAT) --dry-run -Werror "$$f" >/dev/null 2>&1 || { echo "not formatted: $$f"; bad=1; }; \
+	done; exit $$bad
+
+clang-format-present:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "$(CLANG_FORMAT) not found (Debian package clang-format)"; exit 1; }
+
 clean:
-	rm -rf build build32 build-asan build-tsan
+	rm -rf build build32 build-asan build-tsan build-shadow
 
 FORCE:

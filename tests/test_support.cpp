@@ -11,7 +11,7 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "board/setup.h"
+#include "control/setup.h"
 #include "control/game_state.h"
 
 void EnsureBoardTables() {
@@ -45,7 +45,7 @@ int SetupFen(SearchBlock* tree, const std::string& fen) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   ParseFenIntoBoard(tree, static_cast<int>(argv.size()), argv.data(), 0);
-  return wtm;
+  return GameWtm;
 }
 
 int GenerateLegalMoves(SearchBlock* tree, int ply, int wtm, MoveCode* out) {

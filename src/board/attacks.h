@@ -21,6 +21,13 @@ inline int IsSquareAttackedBy(const SearchBlock* tree, int square, int side) {
   return 0;
 }
 
+// Whether side's king is attacked; a king square of 64 (no king, in a set-up
+// being edited) is never attacked.
+inline bool KingInCheck(const SearchBlock* tree, int side) {
+  const int k = tree->position.king_square[side];
+  return k < 64 && IsSquareAttackedBy(tree, k, 1 - side);
+}
+
 uint64_t AttackersOfSquare(const SearchBlock* tree, int square);
 int StaticExchangeScore(const SearchBlock* tree, int from, int to, int wtm);
 int IsPinnedToOwnKing(const SearchBlock* tree, int side, int square);

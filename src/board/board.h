@@ -93,17 +93,11 @@ uint32_t DrawRandom32();
 uint64_t DrawRandom64();
 void FillZobristKeys();
 
-void ResetToStartPosition(SearchBlock* tree);
-// The standard start position, whatever set-up text is stored.
-void SetStandardStartPosition(SearchBlock* tree);
 void RebuildDerivedBoardData(SearchBlock* tree);
 void PrintBoardDiagram(FILE* stream, BoardState position);
 // True where no sequence of legal moves can mate: kings alone, a king and one
 // minor piece against a bare king, or only bishops, all on squares of one colour.
 bool MateIsImpossible(const BoardState& position);
-// 2: a draw to claim (mate is impossible); 1: drawish minor-piece material; 0:
-// neither; always 0 with a pawn or a value other than the draw score.
-int MaterialDrawStatus(SearchBlock* tree, int value);
 
 // Builds every table the board code needs, in the order they depend on each other.
 void InitializeBoardTables();

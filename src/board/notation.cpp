@@ -5,7 +5,7 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "control/output.h"
+#include "board/messages.h"
 
 MoveCode PonderReplyList[256];
 int PonderReplyCount = 0;
@@ -32,12 +32,6 @@ int LetterType(const char* letters, char c) {
 
 bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
 bool IsRank(char c) { return c >= '1' && c <= '8'; }
-
-// A king square of 64 means no king: nothing can attack it.
-bool KingAttacked(const SearchBlock* tree, int side) {
-  const int k = tree->position.king_square[side];
-  return k < 64 && IsSquareAttackedBy(tree, k, 1 - side);
-}
 
 // The identity of a move, whatever a caller put in its captured field.
 bool SameMove(MoveCode a, MoveCode b) {
@@ -91,7 +85,7 @@ int FindMatches(SearchBlock* tree, const MovePattern& pat, int wtm, int use_repl
     const MoveCode m = list[i];
     if (!Matches(pat, m)) continue;
     PlayMove(tree, kScratchPly, m, wtm);
-    const bool keep = !KingAttacked(tree, wtm) && (!pat.must_check || KingAttacked(tree, 1 - wtm));
+    const bool keep = !KingInCheck(tree, wtm) && (!pat.must_check || KingInCheck(tree, 1 - wtm));
     TakeBackMove(tree, kScratchPly, m, wtm);
     if (keep && matches++ == 0) *found = m;
   }
@@ -226,7 +220,7 @@ MoveCode ParseCoordinateMove(SearchBlock* tree, const char* text, int ply, int w
     }
   }
   if (matches == 1) return found;
-  if (!silent) PrintMasked(4095, "Illegal move: %s\n", text);
+  if (!silent) PrintMasked(kShowAlways, "Illegal move: %s\n", text);
   return 0;
 }
 
@@ -248,7 +242,7 @@ MoveCode ParseMoveText(SearchBlock* tree, char* text, int ply, int wtm, int sile
     readable = ReadShortAlgebraic(copy, wtm, &pat);
   }
   if (!readable) {
-    if (!silent) PrintMasked(4095, "Illegal move (unrecognizable): %s\n", text);
+    if (!silent) PrintMasked(kShowAlways, "Illegal move (unrecognizable): %s\n", text);
     return 0;
   }
   MoveCode found = 0;
@@ -256,9 +250,9 @@ MoveCode ParseMoveText(SearchBlock* tree, char* text, int ply, int wtm, int sile
   if (matches == 1) return found;
   if (!silent) {
     if (matches == 0)
-      PrintMasked(4095, "Illegal move: %s\n", text);
+      PrintMasked(kShowAlways, "Illegal move: %s\n", text);
     else
-      PrintMasked(4095, "Illegal move (ambiguous): %s\n", text);
+      PrintMasked(kShowAlways, "Illegal move (ambiguous): %s\n", text);
   }
   return 0;
 }
@@ -340,13 +334,13 @@ const char* MoveToShortAlgebraic(SearchBlock* tree, MoveCode move, int ply, int 
   // Check suffix: make the move at the scratch ply and count legal replies.
   tree->ply_state[kScratchPly] = tree->ply_state[ply];
   PlayMove(tree, kScratchPly, move, wtm);
-  if (KingAttacked(tree, 1 - wtm)) {
+  if (KingInCheck(tree, 1 - wtm)) {
     MoveCode replies[kScratchMoves];
     MoveCode* end = GenEvasionMoves(tree, kScratchPly + 1, 1 - wtm, replies);
     bool any_legal = false;
     for (MoveCode* m = replies; m < end && !any_legal; m++) {
       PlayMove(tree, kScratchPly + 1, *m, 1 - wtm);
-      any_legal = !KingAttacked(tree, 1 - wtm);
+      any_legal = !KingInCheck(tree, 1 - wtm);
       TakeBackMove(tree, kScratchPly + 1, *m, 1 - wtm);
     }
     std::strcat(written_text, any_legal ? "+" : "#");

@@ -2,9 +2,7 @@
 
 #include "board/bits.h"
 #include "board/board.h"
-#include "board/setup.h"
 #include "board/tables.h"
-#include "control/game_state.h"
 #include "search/search_globals.h"
 
 const int32_t PieceValues[2][7] = {{0, -100, -325, -325, -500, -970, -40000}, {0, 100, 325, 325, 500, 970, 40000}};
@@ -85,40 +83,6 @@ void InitializeBoardTables() {
   BuildPawnStructureMasks();
 }
 
-void ResetToStartPosition(SearchBlock* tree) {
-  if (SetupText[0]) {
-    char text[sizeof(SetupText)];
-    char* words[16];
-    int count = 0;
-    snprintf(text, sizeof(text), "%s", SetupText);
-    char* save = nullptr;
-    for (char* w = strtok_r(text, " ;", &save); w && count < 16; w = strtok_r(nullptr, " ;", &save))
-      words[count++] = w;
-    ParseFenIntoBoard(tree, count, words, 1);
-    return;
-  }
-  SetStandardStartPosition(tree);
-}
-
-void SetStandardStartPosition(SearchBlock* tree) {
-  static const int8_t back_rank[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
-  BoardState& p = tree->position;
-  memset(p.board, 0, sizeof(p.board));
-  for (int f = 0; f < 8; f++) {
-    p.board[f] = back_rank[f];
-    p.board[8 + f] = kPawn;
-    p.board[48 + f] = -kPawn;
-    p.board[56 + f] = static_cast<int8_t>(-back_rank[f]);
-  }
-  wtm = 1;
-  tree->ply_state[0].castle[0] = tree->ply_state[0].castle[1] = 3;
-  tree->ply_state[0].enpassant_target = 0;
-  tree->ply_state[0].fifty_moves = 0;
-  tree->ply_state[1].fifty_moves = 0;
-  tree->rep_index[0] = tree->rep_index[1] = 0;
-  RebuildDerivedBoardData(tree);
-}
-
 void RebuildDerivedBoardData(SearchBlock* tree) {
   BoardState& p = tree->position;
   p.material_evaluation = 0;
@@ -181,19 +145,4 @@ bool MateIsImpossible(const BoardState& p) {
   if (knights) return CountBits(knights) == 1 && !bishops;
   // Bishops that all run on one colour can never attack the other colour.
   return !(bishops & DarkSquaresMask) || !(bishops & ~DarkSquaresMask);
-}
-
-int MaterialDrawStatus(SearchBlock* tree, int value) {
-  const BoardState& p = tree->position;
-  if (p.counts[kWhite][kPawn] || p.counts[kBlack][kPawn]) return 0;
-  if (value != DrawScoreBySide[wtm]) return 0;
-  // Only a position where no sequence of legal moves can mate is claimed;
-  // the material below that cannot force a mate is drawish, not drawn.
-  if (MateIsImpossible(p)) return 2;
-  const int w = p.counts[kWhite][0], b = p.counts[kBlack][0];
-  if (w < 5 && b < 5) return 1;
-  if (w == 5 || w > 6 || b == 5 || b > 6) return 0;
-  if (w == 6 && p.counts[kWhite][kBishop] == 0 && p.material_evaluation > 0) return 1;
-  if (b == 6 && p.counts[kBlack][kBishop] == 0 && p.material_evaluation < 0) return 1;
-  return w == b ? 1 : 0;
 }

@@ -4,12 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game_side.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "control/display_state.h"
+#include "control/file_state.h"
 #include "control/game_files.h"
-#include "control/game_state.h"
+#include "control/game_record.h"
 #include "control/input.h"
+#include "control/input_state.h"
+#include "control/loop_state.h"
+#include "control/mode_state.h"
 #include "control/output.h"
+#include "control/search_limits.h"
 #include "control/speech.h"
 #include "search/iterate.h"
 #include "search/search_globals.h"
@@ -22,7 +29,7 @@ void RefreshDisplayCopy() { DisplayBoardCopy = block0->position; }
 
 void Prompt() {
   if (XboardMode) return;
-  printf("analyze.%s(%d): ", SideName(wtm), MoveNumber);
+  printf("analyze.%s(%d): ", SideName(GameWtm), MoveNumber);
   fflush(stdout);
 }
 
@@ -32,7 +39,7 @@ void AnalyseCurrentPosition() {
   SearchInterruptOutcome = 0;
   block0->ply_state[1] = block0->ply_state[0];
   PonderingFlag = 1;
-  RunIterativeDeepening(wtm, 1, 0);
+  RunIterativeDeepening(GameWtm, kTimeNormal, 0);
   PonderingFlag = 0;
   if (LastMoveFromBook) MovesOutOfBook = 0;
 }
@@ -49,7 +56,7 @@ bool NextAnalysisLine() {
     CommandLineBuffer[0] = 0;
     if (TakeInputLine(1, CommandLineBuffer) < 0) return false;
     CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
-    PrintMasked(128, "%s\n", CommandLineBuffer);
+    PrintMasked(kShowGeneral, "%s\n", CommandLineBuffer);
     if (!strstr(CommandWords[0], "timeleft")) return true;
     Prompt();
   }
@@ -58,12 +65,12 @@ bool NextAnalysisLine() {
 void TakeBack(int count) {
   if (count > 2 * MoveNumber) count = 2 * MoveNumber;
   for (int i = 0; i < count; i++) {
-    wtm = !wtm;
-    if (!wtm) MoveNumber--;
+    GameWtm = !GameWtm;
+    if (!GameWtm) MoveNumber--;
   }
   if (MoveNumber <= 0) {
     MoveNumber = 1;
-    wtm = 1;
+    GameWtm = 1;
   }
   snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "reset %d", MoveNumber);
   DispatchCommandLine(block0);
@@ -71,16 +78,16 @@ void TakeBack(int count) {
 
 void PlayAnalysisMove(MoveCode move) {
   char text[32];
-  snprintf(text, sizeof(text), "%s", MoveToShortAlgebraic(block0, move, 0, wtm));
+  snprintf(text, sizeof(text), "%s", MoveToShortAlgebraic(block0, move, 0, GameWtm));
   WriteGameHistoryRecord(CurrentHistoryRecordIndex(), text);
-  PrintMasked(128, "%s(%d): %s\n", SideName(wtm), MoveNumber, text);
+  PrintMasked(kShowGeneral, "%s(%d): %s\n", SideName(GameWtm), MoveNumber, text);
   SpeakWord(text);
-  PlayMoveAtRoot(block0, move, wtm);
+  PlayMoveAtRoot(block0, move, GameWtm);
   RefreshDisplayCopy();
   AnnouncedMateScore = 0;
   if (LogFile) PrintBoardDiagram(LogFile, block0->position);
-  wtm = !wtm;
-  if (wtm) MoveNumber++;
+  GameWtm = !GameWtm;
+  if (GameWtm) MoveNumber++;
 }
 
 // A line that is neither `exit` nor `back`.
@@ -92,7 +99,7 @@ void ExecuteAnalysisLine() {
     return;
   }
   CommandWordCount = SplitLineIntoWords(line, CommandWords, " \t;");
-  const MoveCode move = CommandWordCount ? ParseMoveText(block0, CommandWords[0], 0, wtm, 1, 0) : 0;
+  const MoveCode move = CommandWordCount ? ParseMoveText(block0, CommandWords[0], 0, GameWtm, 1, 0) : 0;
   if (move) {
     PlayAnalysisMove(move);
     return;
@@ -112,7 +119,7 @@ void RunAnalyzeMode() {
   const int saved_swindle = SwindleMode;
   SwindleMode = 0;
   ponder_move = 0;
-  if (!XboardMode) DisplayOptions |= 7;
+  if (!XboardMode) DisplayOptions |= kShowTime | kShowChanges | kShowVariation;
   printf("Analyze Mode: type \"exit\" to terminate.\n");
   fflush(stdout);
   for (;;) {

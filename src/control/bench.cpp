@@ -5,9 +5,14 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/setup.h"
+#include "board/game_side.h"
+#include "control/clock_state.h"
+#include "control/display_state.h"
+#include "control/game_record.h"
+#include "control/mode_state.h"
+#include "control/search_limits.h"
+#include "control/setup.h"
 #include "book/book.h"
-#include "control/game_state.h"
 #include "control/input.h"
 #include "control/output.h"
 #include "control/startup.h"
@@ -41,10 +46,10 @@ void RunBenchmark() {
   FILE* const saved_book = BookFileHandle;
   FILE* const saved_start_book = StartBookHandle;
   FixedMoveTime = 90000;
-  DisplayOptions = 1;
+  DisplayOptions = kShowTime;
   BookFileHandle = StartBookHandle = nullptr;
 
-  PrintMasked(4095, "Running benchmark. . .\n");
+  PrintMasked(kShowAlways, "Running benchmark. . .\n");
   uint64_t nodes = 0;
   uint64_t time = 0;
   for (const BenchPosition& position : kBenchPositions) {
@@ -61,7 +66,7 @@ void RunBenchmark() {
     SavedPrincipalVariation.depth = 0;
     tree->ply_state[1] = tree->ply_state[0];
     ThinkingFlag = 1;
-    RunIterativeDeepening(wtm, 1, 0);
+    RunIterativeDeepening(GameWtm, kTimeNormal, 0);
     ThinkingFlag = 0;
     nodes += tree->nodes_searched;
     time += static_cast<uint32_t>(SearchEndTime - SearchStartTime);
@@ -69,9 +74,9 @@ void RunBenchmark() {
   printf("\n");
   fflush(stdout);
   const uint64_t seconds = time / 100 ? time / 100 : 1;
-  PrintMasked(4095, "Total nodes: %llu\n", static_cast<unsigned long long>(nodes));
-  PrintMasked(4095, "Raw nodes per second: %llu\n", static_cast<unsigned long long>(nodes / seconds));
-  PrintMasked(4095, "Total elapsed time: %.2f\n", static_cast<double>(time) / 100.0);
+  PrintMasked(kShowAlways, "Total nodes: %llu\n", static_cast<unsigned long long>(nodes));
+  PrintMasked(kShowAlways, "Raw nodes per second: %llu\n", static_cast<unsigned long long>(nodes / seconds));
+  PrintMasked(kShowAlways, "Total elapsed time: %.2f\n", static_cast<double>(time) / 100.0);
 
   SwitchInputStream(nullptr);
   TestExitCount = 99;

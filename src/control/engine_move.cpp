@@ -5,14 +5,25 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/consistency.h"
+#include "board/game_side.h"
+#include "control/clock_state.h"
+#include "control/consistency.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/score.h"
 #include "book/book.h"
+#include "control/display_state.h"
+#include "control/draw_resign_state.h"
+#include "control/file_state.h"
 #include "control/game_files.h"
-#include "control/game_state.h"
+#include "control/game_record.h"
+#include "control/input_state.h"
+#include "control/loop_state.h"
+#include "control/material_draw.h"
 #include "control/interpreter.h"
+#include "control/mode_state.h"
+#include "control/opponent_state.h"
 #include "control/output.h"
 #include "control/speech.h"
 #include "eval/parameters.h"
@@ -34,35 +45,35 @@ void AnswerDrawOffer(int value) {
   const int threshold = MoveNumber >= 40 && AcceptDrawOffers ? DrawScore : -300;
   if (value > threshold || (TimeIncrement == 0 && OpponentClock < 1000)) {
     if (XboardMode) {
-      PrintMasked(4095, "tellics decline\n");
-      PrintMasked(128, "Decline\n");
+      PrintMasked(kShowAlways, "tellics decline\n");
+      PrintMasked(kShowGeneral, "Decline\n");
     } else {
-      PrintMasked(4095, "Draw declined.\n");
+      PrintMasked(kShowAlways, "Draw declined.\n");
     }
     return;
   }
   if (XboardMode) {
-    PrintMasked(4095, "tellics draw\n");
+    PrintMasked(kShowAlways, "tellics draw\n");
   } else {
-    PrintMasked(128, "Draw accepted.\n");
+    PrintMasked(kShowGeneral, "Draw accepted.\n");
     Alarm();
     SpeakWord(" Drawaccept");
   }
-  PrintMasked(4095, "1/2-1/2 {Draw agreed}\n");
+  PrintMasked(kShowAlways, "1/2-1/2 {Draw agreed}\n");
   snprintf(ResultText, sizeof(ResultText), "1/2-1/2");
 }
 
 void AnnounceNoMove(int value) {
   GameOverFlag = 1;
-  if (value == -32767) {
-    PrintMasked(4095, wtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
-    snprintf(ResultText, sizeof(ResultText), wtm ? "0-1" : "1-0");
+  if (value == kMatedAtRoot) {
+    PrintMasked(kShowAlways, GameWtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+    snprintf(ResultText, sizeof(ResultText), GameWtm ? "0-1" : "1-0");
     SpeakWord(" Checkmate");
   } else if (XboardMode) {
-    PrintMasked(4095, "1/2-1/2 {stalemate}\n");
+    PrintMasked(kShowAlways, "1/2-1/2 {stalemate}\n");
   } else {
     printf("%s", AnsiReverseText());
-    PrintMasked(128, "stalemate\n");
+    PrintMasked(kShowGeneral, "stalemate\n");
     SpeakWord(" Stalemate");
     printf("%s", AnsiNormalText());
     fflush(stdout);
@@ -70,13 +81,13 @@ void AnnounceNoMove(int value) {
 }
 
 void AnnounceMate(int value) {
-  if (value >= 32469 && value <= 32765) {
-    const int n = (32768 - value) / 2;
-    PrintMasked(128, "\nmate in %d moves.\n\n", n);
-    EmitServerSearchReport(1, wtm, 0, 0, n, block0->nodes_searched, 0, " ");
-  } else if (value >= -32766 && value <= -32469) {
-    PrintMasked(128, "\nmated in %d moves.\n\n", (value + 32768) / 2);
-    EmitServerSearchReport(1, wtm, 0, 0, (-value - 32768) / 2, block0->nodes_searched, 0, " ");
+  if (value > kMateBound && value <= MateIn(3)) {
+    const int n = (kMateScore - value) / 2;
+    PrintMasked(kShowGeneral, "\nmate in %d moves.\n\n", n);
+    EmitServerSearchReport(1, GameWtm, 0, 0, n, block0->nodes_searched, 0, " ");
+  } else if (value >= -MateIn(2) && value < -kMateBound) {
+    PrintMasked(kShowGeneral, "\nmated in %d moves.\n\n", (value + kMateScore) / 2);
+    EmitServerSearchReport(1, GameWtm, 0, 0, (-value - kMateScore) / 2, block0->nodes_searched, 0, " ");
   }
 }
 
@@ -92,41 +103,41 @@ void ClaimDrawsAfterMove(MoveCode move, int value, char* results, size_t size) {
   results[0] = 0;
   SearchBlock* tree = block0;
   tree->ply_state[kScratchPly] = tree->ply_state[0];
-  PlayMove(tree, kScratchPly, move, wtm);
+  PlayMove(tree, kScratchPly, move, GameWtm);
   const char* on = AnsiReverseText();
   const char* off = AnsiNormalText();
   bool claimed = false;
   if (tree->ply_state[kScratchPly + 1].fifty_moves > 99) {
-    PrintMasked(128, "%sI claim a draw by the 50 move rule after my move.%s\n", on, off);
+    PrintMasked(kShowGeneral, "%sI claim a draw by the 50 move rule after my move.%s\n", on, off);
     if (XboardMode) AppendText(results, size, "1/2-1/2 {Drawn by 50-move rule}\n");
     claimed = true;
   } else {
-    const int side = 1 - wtm;
+    const int side = 1 - GameWtm;
     int seen = 0;
     for (int i = 0; i < tree->rep_index[side]; i++)
       if (tree->rep_list[side][i] == tree->position.hash_key) seen++;
     if (seen == 2) {
-      PrintMasked(128, "%sI claim a draw by 3-fold repetition after my move.%s\n", on, off);
+      PrintMasked(kShowGeneral, "%sI claim a draw by 3-fold repetition after my move.%s\n", on, off);
       if (XboardMode) AppendText(results, size, "1/2-1/2 {Drawn by 3-fold repetition}\n");
       claimed = true;
     }
   }
-  if (claimed) DrawScoreBySide[wtm] = value;
+  if (claimed) DrawScoreBySide[GameWtm] = value;
   if (MaterialDrawStatus(tree, LastSearchValue) == 2) {
-    PrintMasked(128, "%sI claim a draw due to insufficient material after my move.%s\n", on, off);
+    PrintMasked(kShowGeneral, "%sI claim a draw due to insufficient material after my move.%s\n", on, off);
     if (XboardMode) AppendText(results, size, "1/2-1/2 {Insufficient material}\n");
   }
-  TakeBackMove(tree, kScratchPly, move, wtm);
+  TakeBackMove(tree, kScratchPly, move, GameWtm);
 }
 
 void OfferDraw() {
   EngineOfferedDraw = 1;
   if (IcsMode && !XboardMode) {
-    PrintMasked(4095, "\n*draw\n");
+    PrintMasked(kShowAlways, "\n*draw\n");
   } else if (XboardMode) {
-    PrintMasked(4095, "offer draw\n");
+    PrintMasked(kShowAlways, "offer draw\n");
   } else {
-    PrintMasked(128, "\nI offer a draw.\n\n");
+    PrintMasked(kShowGeneral, "\nI offer a draw.\n\n");
     Alarm();
     SpeakWord("Drawoffer");
   }
@@ -134,10 +145,10 @@ void OfferDraw() {
 
 void Resign() {
   LearnBook(EngineColor ? -300 : 300, 0, 1, 2);
-  if (XboardMode) PrintMasked(4095, "tellics resign\n");
+  if (XboardMode) PrintMasked(kShowAlways, "tellics resign\n");
   Alarm();
   SpeakWord("Resign");
-  PrintMasked(4095, EngineColor ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+  PrintMasked(kShowAlways, EngineColor ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
   snprintf(ResultText, sizeof(ResultText), EngineColor ? "0-1" : "1-0");
   EngineOfferedDraw = 0;
 }
@@ -149,13 +160,13 @@ void DecideResignOrOffer(int value) {
   const bool scramble = TimeIncrement <= 200 && OpponentClock < 3000;
   if (!scramble) {
     if (ResignThreshold) {
-      if (value < -32753 || (value < -100 * ResignThreshold && value > -32468)) {
+      if (value < -MateIn(15) || (value < -100 * ResignThreshold && value > -kMateBound)) {
         if (++LosingMoveCount >= ResignCount) decision = kResign;
       } else {
         LosingMoveCount = 0;
       }
     }
-    if (abs(abs(value) - abs(DrawScoreBySide[wtm])) < 2 && MovesOutOfBook >= 4) {
+    if (abs(abs(value) - abs(DrawScoreBySide[GameWtm])) < 2 && MovesOutOfBook >= 4) {
       if (++DrawishMoveCount >= DrawOfferCount) {
         DrawishMoveCount = 0;
         if (OfferDraws) {
@@ -179,23 +190,23 @@ void DecideResignOrOffer(int value) {
 
 void PrintEngineMove(const char* text, int value) {
   if (XboardMode) {
-    if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(wtm), MoveNumber, text);
+    if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(GameWtm), MoveNumber, text);
     printf("move %s\n", text);
     fflush(stdout);
   } else if (IcsMode) {
-    PrintMasked(128, "*%s\n", text);
+    PrintMasked(kShowGeneral, "*%s\n", text);
   } else {
-    PrintMasked(128, "\n");
+    PrintMasked(kShowGeneral, "\n");
     printf("%s", AnsiReverseText());
     Alarm();
     SpeakWord(text);
-    PrintMasked(128, "%s(%d): %s ", SideName(wtm), MoveNumber, text);
+    PrintMasked(kShowGeneral, "%s(%d): %s ", SideName(GameWtm), MoveNumber, text);
     printf("%s", AnsiNormalText());
-    PrintMasked(128, "\n");
+    PrintMasked(kShowGeneral, "\n");
   }
-  if (value == 32766) {
-    PrintMasked(4095, wtm ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
-    snprintf(ResultText, sizeof(ResultText), wtm ? "1-0" : "0-1");
+  if (value == MateIn(2)) {
+    PrintMasked(kShowAlways, GameWtm ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+    snprintf(ResultText, sizeof(ResultText), GameWtm ? "1-0" : "0-1");
   }
 }
 
@@ -203,7 +214,7 @@ void PrintEngineMove(const char* text, int value) {
 // move to ponder on and the variation moves on by two plies.
 void ChooseNextPonderMove() {
   VariationPath& pv = SavedPrincipalVariation;
-  if (pv.length >= 2 && IsLegalAtScratchPly(block0, 0, 1 - wtm, pv.moves[2])) {
+  if (pv.length >= 2 && IsLegalAtScratchPly(block0, 0, 1 - GameWtm, pv.moves[2])) {
     ponder_move = pv.moves[2];
     for (int i = 1; i + 2 <= pv.length; i++) pv.moves[i] = pv.moves[i + 2];
     pv.length = static_cast<uint8_t>(pv.length - 2);
@@ -234,7 +245,7 @@ void CompleteEngineMove(int value) {
   if (OpponentOfferedDraw) AnswerDrawOffer(value);
   SavedPrincipalVariation = block0->pv[0];
   PreviousSearchValue = value;
-  if (abs(value) > 32468) AnnouncedMateScore = value;
+  if (abs(value) > kMateBound) AnnouncedMateScore = value;
   ThinkingFlag = 0;
   const MoveCode move = SavedPrincipalVariation.length >= 1 ? SavedPrincipalVariation.moves[1] : 0;
   if (!move) {
@@ -249,40 +260,40 @@ void CompleteEngineMove(int value) {
   DecideResignOrOffer(value);
 
   char text[32];
-  snprintf(text, sizeof(text), "%s", MoveToShortAlgebraic(block0, move, 0, wtm));
+  snprintf(text, sizeof(text), "%s", MoveToShortAlgebraic(block0, move, 0, GameWtm));
   PrintEngineMove(text, value);
-  if (claims[0]) PrintMasked(4095, "%s", claims);
+  if (claims[0]) PrintMasked(kShowAlways, "%s", claims);
 
   EngineTimeUsed = static_cast<int>(SearchEndTime - SearchStartTime);
-  PrintMasked(1, "              time used: %s\n", FormatClockPadded(static_cast<unsigned>(EngineTimeUsed)));
+  PrintMasked(kShowTime, "              time used: %s\n", FormatClockPadded(static_cast<unsigned>(EngineTimeUsed)));
   ChargeClockForMove(EngineTimeUsed, 0);
 
   WriteGameHistoryRecord(CurrentHistoryRecordIndex(), text);
   LastSearchValue = value;
   // Making the move records the position before it in the repetition list.
-  PlayMoveAtRoot(block0, move, wtm);
+  PlayMoveAtRoot(block0, move, GameWtm);
   MovePlayedInGame = 1;
   for (int side = 0; side < 2; side++)
     if (block0->ply_state[0].castle[side] < 0) block0->ply_state[0].castle[side] = 0;
   if (SearchTargetTime > 300 && LogFile) PrintBoardDiagram(LogFile, block0->position);
 
   ChooseNextPonderMove();
-  wtm = !wtm;
-  if (!SideHasLegalMove(wtm) && !IsSquareAttackedBy(block0, block0->position.king_square[wtm], 1 - wtm))
-    PrintMasked(4095, "1/2-1/2 {stalemate}\n");
+  GameWtm = !GameWtm;
+  if (!SideHasLegalMove(GameWtm) && !KingInCheck(block0, GameWtm))
+    PrintMasked(kShowAlways, "1/2-1/2 {stalemate}\n");
   if (LastMoveFromBook) {
     MovesOutOfBook = 0;
     PredictedMoveCount++;
     if (ponder_move)
-      snprintf(BookMoveText, sizeof(BookMoveText), "%s", MoveToShortAlgebraic(block0, ponder_move, 0, wtm));
+      snprintf(BookMoveText, sizeof(BookMoveText), "%s", MoveToShortAlgebraic(block0, ponder_move, 0, GameWtm));
   } else {
     MovesOutOfBook++;
   }
-  if (wtm) MoveNumber++;
+  if (GameWtm) MoveNumber++;
   CheckPositionConsistency(block0, 0, move, "Main(2)");
 
   if (KibitzLevel) {
-    const int black_to_move = wtm ? 0 : 1;
+    const int black_to_move = GameWtm ? 0 : 1;
     if (BestMoveChangeIteration)
       EmitServerSearchReport(2, black_to_move, BestMoveChangeIteration, SearchEndTime - SearchStartTime, value,
                              block0->nodes_searched, static_cast<int>(block0->EgtbHitCount), KibitzText);
@@ -301,6 +312,6 @@ void CompleteEngineMove(int value) {
   if (TournamentMode == 1) {
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "clock");
     DispatchCommandLine(block0);
-    PrintMasked(128, "if clocks are wrong, use 'clock' command to adjust them\n");
+    PrintMasked(kShowGeneral, "if clocks are wrong, use 'clock' command to adjust them\n");
   }
 }

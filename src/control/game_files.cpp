@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-#include "control/game_state.h"
+#include "board/game_side.h"
+#include "control/file_state.h"
+#include "control/game_record.h"
 #include "control/program_exit.h"
 
 namespace {
@@ -54,7 +56,7 @@ void OpenNumberedGameFiles() {
   }
 }
 
-int CurrentHistoryRecordIndex() { return 2 * MoveNumber - wtm - 1; }
+int CurrentHistoryRecordIndex() { return 2 * MoveNumber - GameWtm - 1; }
 
 void WriteGameHistoryRecord(int index, const char* text) {
   if (!GameHistoryFile || index < 0) return;

@@ -6,15 +6,23 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/consistency.h"
+#include "board/game_side.h"
+#include "control/clock_state.h"
+#include "control/consistency.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "control/engine_move.h"
+#include "control/file_state.h"
 #include "control/game_files.h"
-#include "control/game_state.h"
+#include "control/game_record.h"
+#include "control/input_state.h"
+#include "control/loop_state.h"
+#include "control/material_draw.h"
 #include "control/input.h"
 #include "control/interpreter.h"
+#include "control/mode_state.h"
+#include "control/opponent_state.h"
 #include "control/output.h"
 #include "control/program_exit.h"
 #include "control/protocol_commands.h"
@@ -43,15 +51,15 @@ bool InputCanStopASearch() {
 void RefreshDisplayCopy() { DisplayBoardCopy = block0->position; }
 
 void ReportIllegalPonderMove(int which, MoveCode move) {
-  PrintMasked(4095, "ERROR.  ponder_move is illegal (%d).\n", which);
-  PrintMasked(4095, "ERROR.  PV pathl=%d\n", SavedPrincipalVariation.length);
-  PrintMasked(4095, "ERROR.  move=%d  %x\n", move, move);
+  PrintMasked(kShowAlways, "ERROR.  ponder_move is illegal (%d).\n", which);
+  PrintMasked(kShowAlways, "ERROR.  PV pathl=%d\n", SavedPrincipalVariation.length);
+  PrintMasked(kShowAlways, "ERROR.  move=%d  %x\n", move, move);
 }
 
 // A predicted move must be legal, not only plausible: pondering on a move
 // that leaves the king in check would search a position that cannot arise.
 bool PonderMoveIsSound(MoveCode move) {
-  return IsMovePseudoLegal(block0, 0, wtm, move) && IsLegalAtScratchPly(block0, 0, wtm, move);
+  return IsMovePseudoLegal(block0, 0, GameWtm, move) && IsLegalAtScratchPly(block0, 0, GameWtm, move);
 }
 
 // Step C: the move to ponder on, or 0 when the engine should not ponder.
@@ -63,7 +71,7 @@ MoveCode ChoosePonderMove() {
   }
   if (!ponder_move) {
     int alpha = -999999;
-    ProbeTranspositionTable(block0, 0, 0, wtm, &alpha, 999999);
+    ProbeTranspositionTable(block0, 0, 0, GameWtm, &alpha, 999999);
     ponder_move = block0->hash_move[0];
     if (ponder_move && !PonderMoveIsSound(ponder_move)) {
       ReportIllegalPonderMove(2, ponder_move);
@@ -75,11 +83,11 @@ MoveCode ChoosePonderMove() {
     if (SearchTargetTime < 20) return 0;
     PuzzlingFlag = 1;
     block0->ply_state[1] = block0->ply_state[0];
-    PrintMasked(128, "              puzzling over a move to ponder.\n");
+    PrintMasked(kShowGeneral, "              puzzling over a move to ponder.\n");
     SavedPrincipalVariation.length = 0;
     SavedPrincipalVariation.depth = 0;
     memset(block0->killers, 0, sizeof(block0->killers));
-    RunIterativeDeepening(wtm, 2, 0);
+    RunIterativeDeepening(GameWtm, kTimePonderMove, 0);
     memset(block0->killers, 0, sizeof(block0->killers));
     PuzzlingFlag = 0;
     const VariationPath& found = block0->pv[0];
@@ -91,8 +99,8 @@ MoveCode ChoosePonderMove() {
     rest.depth = 0;
     SavedPrincipalVariation = rest;
     if (!PonderMoveIsSound(ponder_move)) {
-      PrintMasked(4095, "ERROR.  ponder_move is illegal (3).\n");
-      PrintMasked(4095, "ERROR.  PV pathl=%d\n", SavedPrincipalVariation.length);
+      PrintMasked(kShowAlways, "ERROR.  ponder_move is illegal (3).\n");
+      PrintMasked(kShowAlways, "ERROR.  PV pathl=%d\n", SavedPrincipalVariation.length);
       ponder_move = 0;
       return 0;
     }
@@ -102,10 +110,10 @@ MoveCode ChoosePonderMove() {
 
 // Step D: ponders on ponder_move; returns SearchInterruptOutcome.
 int Ponder() {
-  const int side = wtm;
+  const int side = GameWtm;
   char text[32];
   snprintf(text, sizeof(text), "%s", MoveToShortAlgebraic(block0, ponder_move, 0, side));
-  PrintMasked(128, "%s(%d): %s [pondering]\n", SideName(side), MoveNumber, text);
+  PrintMasked(kShowGeneral, "%s(%d): %s [pondering]\n", SideName(side), MoveNumber, text);
   snprintf(HintText, sizeof(HintText), "%s", text);
   if (PostMode) {
     printf("Hint: %s\n", text);
@@ -127,7 +135,7 @@ int Ponder() {
   PonderingFlag = 1;
   const int saved_move_number = MoveNumber;
   if (!side) MoveNumber++;
-  PonderSearchValue = RunIterativeDeepening(1 - side, 1, 0);
+  PonderSearchValue = RunIterativeDeepening(1 - side, kTimeNormal, 0);
   MoveNumber = saved_move_number;
   LastMovePlayed = saved_last;
   ThinkingFlag = 0;
@@ -140,7 +148,7 @@ int Ponder() {
 // the program.
 void ReadLine() {
   if (!IcsMode && !XboardMode) {
-    printf("%s(%d): ", SideName(wtm), MoveNumber);
+    printf("%s(%d): ", SideName(GameWtm), MoveNumber);
     fflush(stdout);
   }
   CommandLineBuffer[0] = 0;
@@ -149,7 +157,7 @@ void ReadLine() {
   // already met during a search is honoured here without reading again.
   const bool ended = from_console && ConsoleInputEnded && !RawInputBuffer[0];
   const int got = ended ? -1 : TakeInputLine(1, CommandLineBuffer);
-  if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(wtm), MoveNumber, CommandLineBuffer);
+  if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(GameWtm), MoveNumber, CommandLineBuffer);
   // A file's end (its unterminated last line) is no end of the console.
   if (got < 0 && from_console && ConsoleInputEnded) {
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "end");
@@ -166,24 +174,24 @@ CycleEnd RunCycle(MoveCode* move) {
   for (;;) {
     AnswerPendingPing();
     RefreshDisplayCopy();
-    const bool may_ponder = GameLoopState != 2 && !(MoveNumber == 1 && wtm) && PonderEnabled && !ForceMode &&
+    const bool may_ponder = GameLoopState != kLoopPonderEnded && !(MoveNumber == 1 && GameWtm) && PonderEnabled && !ForceMode &&
                             !GameOverFlag && InputCanStopASearch() && !InputIsPending();
     if (may_ponder && ChoosePonderMove()) {
       const int outcome = Ponder();
       if (outcome == 1) {
-        GameLoopState = 1;
+        GameLoopState = kLoopPonderHit;
         *move = ponder_move;
         return CycleEnd::kOpponentMove;
       }
-      GameLoopState = outcome == 2 ? 3 : 2;
+      GameLoopState = outcome == 2 ? kLoopLineWaiting : kLoopPonderEnded;
     }
-    if (GameLoopState != 3) ReadLine();
+    if (GameLoopState != kLoopLineWaiting) ReadLine();
 
     MoveArrivalTime = WallClockCentiseconds();
     CommandResult result = DispatchCommandLine(block0);
     if (result == kNotACommand) {
       CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
-      const MoveCode parsed = CommandWordCount ? ParseMoveText(block0, CommandWords[0], 0, wtm, 0, 0) : 0;
+      const MoveCode parsed = CommandWordCount ? ParseMoveText(block0, CommandWords[0], 0, GameWtm, 0, 0) : 0;
       if (parsed) {
         SavedPrincipalVariation.moves[1] = 0;
         *move = parsed;
@@ -193,13 +201,13 @@ CycleEnd RunCycle(MoveCode* move) {
     }
     SearchInterruptOutcome = 0;
     if (result == kAbandonSearch) {
-      GameLoopState = 0;
+      GameLoopState = kLoopNormal;
     } else if (result == kThinkNow) {
       block0->ply_state[1] = block0->ply_state[0];
-      GameLoopState = 0;
+      GameLoopState = kLoopNormal;
       return CycleEnd::kThinkNow;
-    } else if (GameLoopState != 2) {
-      GameLoopState = 0;
+    } else if (GameLoopState != kLoopPonderEnded) {
+      GameLoopState = kLoopNormal;
     }
   }
 }
@@ -207,30 +215,30 @@ CycleEnd RunCycle(MoveCode* move) {
 // Step G1-G4: the opponent's move is recorded, played, tested for draws by
 // rule and charged to the opponent's clock.
 void PlayOpponentMove(MoveCode move, int current_value) {
-  WriteGameHistoryRecord(CurrentHistoryRecordIndex(), MoveToShortAlgebraic(block0, move, 0, wtm));
-  PlayMoveAtRoot(block0, move, wtm);
+  WriteGameHistoryRecord(CurrentHistoryRecordIndex(), MoveToShortAlgebraic(block0, move, 0, GameWtm));
+  PlayMoveAtRoot(block0, move, GameWtm);
   MovePlayedInGame = 1;
   LastMovePlayed = move;
   const char* on = AnsiReverseText();
   const char* off = AnsiNormalText();
-  const int rule = DrawByRuleAtPly(block0, 0, 1 - wtm);
+  const int rule = DrawByRuleAtPly(block0, 0, 1 - GameWtm);
   if (rule == 1) {
-    PrintMasked(128, "%sI claim a draw by 3-fold repetition.%s\n", on, off);
-    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Drawn by 3-fold repetition}\n");
+    PrintMasked(kShowGeneral, "%sI claim a draw by 3-fold repetition.%s\n", on, off);
+    if (XboardMode) PrintMasked(kShowAlways, "1/2-1/2 {Drawn by 3-fold repetition}\n");
   } else if (rule == 2) {
-    PrintMasked(128, "%sI claim a draw by the 50 move rule.%s\n", on, off);
-    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Drawn by 50-move rule}\n");
+    PrintMasked(kShowGeneral, "%sI claim a draw by the 50 move rule.%s\n", on, off);
+    if (XboardMode) PrintMasked(kShowAlways, "1/2-1/2 {Drawn by 50-move rule}\n");
   }
-  if (rule) DrawScoreBySide[wtm] = current_value;
+  if (rule) DrawScoreBySide[GameWtm] = current_value;
   if (MaterialDrawStatus(block0, LastSearchValue) == 2) {
-    PrintMasked(128, "%sI claim a draw due to insufficient material.%s\n", on, off);
-    if (XboardMode) PrintMasked(4095, "1/2-1/2 {Insufficient material}\n");
+    PrintMasked(kShowGeneral, "%sI claim a draw due to insufficient material.%s\n", on, off);
+    if (XboardMode) PrintMasked(kShowAlways, "1/2-1/2 {Insufficient material}\n");
   }
-  wtm = !wtm;
-  if (wtm) MoveNumber++;
+  GameWtm = !GameWtm;
+  if (GameWtm) MoveNumber++;
   OpponentTimeUsed = static_cast<int>(MoveArrivalTime - OpponentThinkStart);
   if (!ForceMode) {
-    PrintMasked(1, "              time used: %s\n", FormatClockPadded(static_cast<unsigned>(OpponentTimeUsed)));
+    PrintMasked(kShowTime, "              time used: %s\n", FormatClockPadded(static_cast<unsigned>(OpponentTimeUsed)));
     ChargeClockForMove(OpponentTimeUsed, 1);
   }
 }
@@ -245,23 +253,23 @@ void RunGameLoop() {
     RefreshDisplayCopy();
     if (XboardMode && !FeaturesSent) {
       FeaturesSent = 1;
-      PrintMasked(128, "feature done=1\n");
+      PrintMasked(kShowGeneral, "feature done=1\n");
     }
-    GameLoopState = 0;
+    GameLoopState = kLoopNormal;
     MoveCode move = 0;
     const CycleEnd end = RunCycle(&move);
     if (end == CycleEnd::kOpponentMove) {
-      const int current = GameLoopState == 1   ? CompletedIterationValue
-                          : GameLoopState == 2 ? PonderSearchValue
-                                               : LastSearchValue;
+      const int current = GameLoopState == kLoopPonderHit     ? CompletedIterationValue
+                          : GameLoopState == kLoopPonderEnded ? PonderSearchValue
+                                                              : LastSearchValue;
       PlayOpponentMove(move, current);
     }
     CheckPositionConsistency(block0, 0, move, "Main(1)");
     if (ForceMode) continue;
 
-    EngineColor = wtm;
+    EngineColor = GameWtm;
     int value;
-    if (end == CycleEnd::kOpponentMove && GameLoopState == 2 && (move & kMoveFields) == (ponder_move & kMoveFields)) {
+    if (end == CycleEnd::kOpponentMove && GameLoopState == kLoopPonderEnded && (move & kMoveFields) == (ponder_move & kMoveFields)) {
       // The finished ponder search stands as this move's search; the engine
       // used none of its own time for it.
       if (!LastMoveFromBook) PredictedMoveCount++;
@@ -269,7 +277,7 @@ void RunGameLoop() {
       ThinkingFlag = 1;
       value = PonderSearchValue;
       SearchStartTime = SearchEndTime = WallClockCentiseconds();
-    } else if (end == CycleEnd::kOpponentMove && GameLoopState == 1) {
+    } else if (end == CycleEnd::kOpponentMove && GameLoopState == kLoopPonderHit) {
       ponder_move = 0;
       ThinkingFlag = 1;
       value = CompletedIterationValue;
@@ -280,7 +288,7 @@ void RunGameLoop() {
       SavedPrincipalVariation.length = 0;
       SavedPrincipalVariation.depth = 0;
       RefreshDisplayCopy();
-      value = RunIterativeDeepening(wtm, 1, 0);
+      value = RunIterativeDeepening(GameWtm, kTimeNormal, 0);
     }
     CompleteEngineMove(value);
   }

@@ -16,6 +16,7 @@
 #include "control/position_save.h"
 #include "control/written_file.h"
 #include "search/search_globals.h"
+#include "control/setup.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ CommandResult HistoryCommand(SearchBlock*) {
     printf("  %-10s", token);
     if (k % 2) printf("\n");
   }
-  if (!wtm) printf("  ...\n");
+  if (!GameWtm) printf("  ...\n");
   fflush(stdout);
   return kHandled;
 }
@@ -265,7 +266,7 @@ CommandResult ReadCommand(SearchBlock* tree) {
     // An old set-up must not become the start of a game without a FEN tag.
     SetupText[0] = 0;
     ResetToStartPosition(tree);
-    wtm = 1;
+    GameWtm = 1;
     MoveNumber = 1;
   }
   NextPgnTokenFromFile(nullptr, kPgnSkipGroups);
@@ -273,7 +274,7 @@ CommandResult ReadCommand(SearchBlock* tree) {
   bool any_token = false, any_move = false;
   for (;;) {
     if (!file) {
-      printf("read.%s(%d): ", wtm ? "White" : "Black", MoveNumber);
+      printf("read.%s(%d): ", GameWtm ? "White" : "Black", MoveNumber);
       fflush(stdout);
     }
     const int kind =
@@ -286,19 +287,19 @@ CommandResult ReadCommand(SearchBlock* tree) {
     }
     any_token = true;
     if (IsResultToken(CommandLineBuffer)) break;
-    const MoveCode move = PgnTokenToMove(tree, CommandLineBuffer, 0, wtm);
+    const MoveCode move = PgnTokenToMove(tree, CommandLineBuffer, 0, GameWtm);
     if (move < 0) break;
     if (!move) continue;
     char san[kRecordText];
-    snprintf(san, sizeof(san), "%s", MoveToShortAlgebraic(tree, move, 0, wtm));
+    snprintf(san, sizeof(san), "%s", MoveToShortAlgebraic(tree, move, 0, GameWtm));
     if (file) {
       printf("%s ", san);
-      if (!wtm && MoveNumber % kEchoMovesPerLine == 0) printf("\n");
+      if (!GameWtm && MoveNumber % kEchoMovesPerLine == 0) printf("\n");
     }
     WriteGameHistoryRecord(CurrentHistoryRecordIndex(), san);
-    PlayMoveAtRoot(tree, move, wtm);
-    wtm = !wtm;
-    if (wtm) MoveNumber++;
+    PlayMoveAtRoot(tree, move, GameWtm);
+    GameWtm = !GameWtm;
+    if (GameWtm) MoveNumber++;
     if (!any_move) PgnTagsTakeEffect = 0;
     any_move = true;
   }
@@ -308,7 +309,7 @@ CommandResult ReadCommand(SearchBlock* tree) {
     return kHandled;
   }
   ResetMovesToTimeControl();
-  RootSideToMove = !wtm;
+  RootSideToMove = !GameWtm;
   if (file) {
     printf("\n");
     fclose(file);

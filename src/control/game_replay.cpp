@@ -8,12 +8,13 @@
 #include "board/notation.h"
 #include "control/game_files.h"
 #include "control/game_state.h"
+#include "control/setup.h"
 
 int64_t ReplayGameRecords(SearchBlock* tree, int64_t count, int* side, int* move_number, RecordGap gap) {
   // Setting up the start position also sets the game's side: keep it.
-  const int game_side = wtm;
+  const int game_side = GameWtm;
   ResetToStartPosition(tree);
-  wtm = game_side;
+  GameWtm = game_side;
   *side = 1;
   *move_number = 1;
   int64_t k = 0;

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "control/game_state.h"
+#include "control/input_state.h"
+#include "control/mode_state.h"
 #include "control/output.h"
 #include "control/program_exit.h"
 
@@ -54,7 +55,7 @@ int Fill(ReadAhead& ahead, FILE* stream) {
     n = read(fileno(stream), ahead.text + length, room);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    PrintMasked(4095, "ERROR!  input I/O stream is unreadable, exiting.\n");
+    PrintMasked(kShowAlways, "ERROR!  input I/O stream is unreadable, exiting.\n");
     StopThreadsAndExit(1);
   }
   if (n > 0) {
@@ -236,6 +237,6 @@ int ExitCommand(SearchBlock*) {
   // The rest of a file is dropped, but lines already read from standard input
   // stay: an interface's next lines (a ping) must not be lost.
   SwitchInputStream(nullptr);
-  PrintMasked(128, "\n");
+  PrintMasked(kShowGeneral, "\n");
   return 1;
 }

@@ -5,9 +5,14 @@
 #include <cstring>
 
 #include "board/perft.h"
-#include "board/setup_commands.h"
 #include "book/book.h"
 #include "control/game_state.h"
+#include "control/hash_commands.h"
+#include "control/input_state.h"
+#include "control/mode_state.h"
+#include "control/perft_commands.h"
+#include "control/score_command.h"
+#include "control/setup_commands.h"
 #include "control/bench.h"
 #include "control/game_record_commands.h"
 #include "control/help_command.h"
@@ -27,8 +32,8 @@
 #include "control/test_suite.h"
 #include "control/time_commands.h"
 #include "eval/evaluate.h"
-#include "search/search_command.h"
-#include "search/smp_commands.h"
+#include "control/search_command.h"
+#include "control/smp_commands.h"
 #include "search/transposition.h"
 
 namespace {

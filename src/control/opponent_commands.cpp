@@ -5,15 +5,20 @@
 
 #include "book/book.h"
 #include "book/book_files.h"
+#include "control/clock_state.h"
+#include "control/draw_resign_state.h"
 #include "control/game_state.h"
+#include "control/input_state.h"
 #include "control/interpreter.h"
+#include "control/loop_state.h"
+#include "control/opponent_state.h"
 #include "control/output.h"
 #include "control/pgn_tags.h"
 #include "control/player_list.h"
 #include "search/search_globals.h"
 
 CommandResult ComputerCommand(SearchBlock*) {
-  PrintMasked(128, "playing a computer!\n");
+  PrintMasked(kShowGeneral, "playing a computer!\n");
   ResignThreshold = 5;
   LosingMoveCount = 4;
   ComputerOpponent = 1;
@@ -49,8 +54,8 @@ CommandResult NameCommand(SearchBlock* tree) {
   // The opponent takes the side to move.
   char engine_name[kPgnTagSize];
   snprintf(engine_name, sizeof(engine_name), "Vorlan %s", VersionText);
-  StorePgnTagText(wtm ? PgnTags.white : PgnTags.black, CommandWords[1]);
-  StorePgnTagText(wtm ? PgnTags.black : PgnTags.white, engine_name);
+  StorePgnTagText(GameWtm ? PgnTags.white : PgnTags.black, CommandWords[1]);
+  StorePgnTagText(GameWtm ? PgnTags.black : PgnTags.white, engine_name);
   PrintMasked(kShowGeneral, "Vorlan %s vs %s\n", VersionText, CommandWords[1]);
   char name[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[1]);

@@ -13,7 +13,7 @@
 #include "control/output.h"
 #include "egtb/egtb.h"
 #include "eval/parameters.h"
-#include "search/pawn_hash.h"
+#include "eval/pawn_hash.h"
 #include "search/search_globals.h"
 
 namespace {

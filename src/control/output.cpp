@@ -3,7 +3,10 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "control/game_state.h"
+#include "board/score.h"
+#include "control/clock_state.h"
+#include "control/display_state.h"
+#include "control/file_state.h"
 #include "search/spin_lock.h"
 
 void PrintMasked(int mask, const char* format, ...) {
@@ -94,16 +97,16 @@ struct ScoreTexts {
 void FormatScore(char* text, size_t size, int score, int wtm, const ScoreTexts& t) {
   const int v = wtm ? score : -score;
   const int m = abs(score);
-  if (m < 32468) {
+  if (m < kMateBound) {
     snprintf(text, size, t.normal, static_cast<double>(static_cast<float>(v) / 100.0f));
-  } else if (m > 32768) {
+  } else if (m > kInfinity) {
     snprintf(text, size, "%s", v > 0 ? t.plus_infinity : t.minus_infinity);
-  } else if (score == 32766) {
+  } else if (score == MateIn(2)) {
     snprintf(text, size, "%s", wtm ? t.mate : t.minus_mate);
-  } else if (score == -32767) {
+  } else if (score == kMatedAtRoot) {
     snprintf(text, size, "%s", wtm ? t.minus_mate : t.mate);
   } else {
-    const int n = (32768 - m) / 2;
+    const int n = (kMateScore - m) / 2;
     const bool white_mates = (score > 0) == (wtm != 0);
     snprintf(text, size, white_mates ? t.mate_in : t.minus_mate_in, n);
   }
@@ -138,7 +141,7 @@ int ParseMinutesSecondsText(const char* text) {
       if (accumulator > kLimit) accumulator = kLimit;
       value = 0;
     } else {
-      PrintMasked(4095, "illegal character in time, please re-enter\n");
+      PrintMasked(kShowAlways, "illegal character in time, please re-enter\n");
     }
   }
   const long long result = accumulator * 60 + value;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/game_state.h"
+#include "control/game_record.h"
 #include "control/input.h"
+#include "control/input_state.h"
 #include "control/interpreter.h"
+#include "control/loop_state.h"
 #include "control/output.h"
 #include "control/written_file.h"
 #include "eval/parameters.h"

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/game_side.h"
 #include "board/notation.h"
-#include "control/game_state.h"
+#include "control/game_record.h"
+#include "control/input_state.h"
+#include "control/mode_state.h"
 #include "control/output.h"
 
 CommandResult PonderCommand(SearchBlock* tree) {
@@ -16,12 +19,12 @@ CommandResult PonderCommand(SearchBlock* tree) {
   }
   if (strcmp(CommandWords[1], "on") == 0) {
     PonderEnabled = 1;
-    PrintMasked(128, "pondering enabled.\n");
+    PrintMasked(kShowGeneral, "pondering enabled.\n");
   } else if (strcmp(CommandWords[1], "off") == 0) {
     PonderEnabled = 0;
-    PrintMasked(128, "pondering disabled.\n");
+    PrintMasked(kShowGeneral, "pondering disabled.\n");
   } else {
-    ponder_move = ParseMoveText(tree, CommandWords[1], 0, wtm, 0, 0);
+    ponder_move = ParseMoveText(tree, CommandWords[1], 0, GameWtm, 0, 0);
     SavedPrincipalVariation.length = 0;
     SavedPrincipalVariation.depth = 0;
   }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "control/game_state.h"
+#include "board/game_side.h"
+#include "control/game_record.h"
+#include "control/input_state.h"
 #include "control/interpreter.h"
 #include "control/written_file.h"
 
@@ -57,7 +59,7 @@ int SavePositionCommand(SearchBlock* tree) {
   if (EngineIsBusy()) return kRefusedBusy;
   ResplitCommandLineForPath();
   char fen[128];
-  FormatPositionFen(tree, wtm, fen, sizeof(fen));
+  FormatPositionFen(tree, GameWtm, fen, sizeof(fen));
   if (CommandWordCount > 1 && strcmp(CommandWords[1], "*") == 0) {
     snprintf(SetupText, sizeof(SetupText), "%s", fen);
     return kHandled;

@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "book/book.h"
+#include "control/file_state.h"
+#include "control/game_record.h"
 #include "control/game_state.h"
+#include "control/loop_state.h"
 #include "control/protocol_commands.h"
 #include "search/search_globals.h"
 #include "search/smp.h"

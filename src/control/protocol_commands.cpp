@@ -5,10 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game_side.h"
 #include "book/book.h"
+#include "control/display_state.h"
+#include "control/draw_resign_state.h"
 #include "control/game_commands.h"
-#include "control/game_state.h"
+#include "control/game_record.h"
 #include "control/input.h"
+#include "control/input_state.h"
+#include "control/loop_state.h"
+#include "control/mode_state.h"
+#include "control/opponent_state.h"
 #include "control/output.h"
 #include "control/pgn_tags.h"
 #include "control/takeback_commands.h"
@@ -27,14 +34,14 @@ void ClearPrediction() {
 CommandResult PlaySide(int side) {
   if (EngineIsBusy()) return kRefusedBusy;
   ClearPrediction();
-  if (wtm != side) SwitchSideViaPass();
+  if (GameWtm != side) SwitchSideViaPass();
   ForceMode = 0;
   return kHandled;
 }
 
 void SetPondering(int on) {
   PonderEnabled = on;
-  PrintMasked(128, on ? "pondering enabled.\n" : "pondering disabled.\n");
+  PrintMasked(kShowGeneral, on ? "pondering enabled.\n" : "pondering disabled.\n");
 }
 
 }  // namespace
@@ -43,7 +50,8 @@ CommandResult XboardCommand(SearchBlock*) {
   if (XboardMode) return kHandled;
   signal(SIGINT, SIG_IGN);
   XboardMode = 1;
-  DisplayOptions &= 0xf40;
+  // Of the display bits only the move numbers and the high bits stay.
+  DisplayOptions &= kShowAlways & ~(kShowTime | kShowChanges | kShowVariation | kShowStats | kShowExtStats | kShowMoves | kShowGeneral);
   AnsiOutput = 0;
   printf("\n");
   printf("tellicsnoalias set 1 Vorlan v%s (%d cpus)\n", VersionText, ThreadsForBanner());
@@ -55,27 +63,27 @@ CommandResult XboardCommand(SearchBlock*) {
 CommandResult ProtoverCommand(SearchBlock*) {
   const int version = atoi(CommandWords[1]);
   if (version <= 0 || version > 3) {
-    PrintMasked(4095, "ERROR, bogus xboard protocol version received.\n");
+    PrintMasked(kShowAlways, "ERROR, bogus xboard protocol version received.\n");
   } else if (version >= 2) {
-    PrintMasked(4095, "feature ping=1 setboard=1 san=1 time=1 draw=1\n");
-    PrintMasked(4095, "feature sigint=0 sigterm=0 reuse=1 analyze=1\n");
-    PrintMasked(4095, "feature myname=\"Vorlan-%s\" name=1\n", VersionText);
-    PrintMasked(4095, "feature playother=1 colors=0\n");
-    PrintMasked(4095, "feature variants=\"normal,nocastle\"\n");
-    PrintMasked(4095, "feature done=1\n");
+    PrintMasked(kShowAlways, "feature ping=1 setboard=1 san=1 time=1 draw=1\n");
+    PrintMasked(kShowAlways, "feature sigint=0 sigterm=0 reuse=1 analyze=1\n");
+    PrintMasked(kShowAlways, "feature myname=\"Vorlan-%s\" name=1\n", VersionText);
+    PrintMasked(kShowAlways, "feature playother=1 colors=0\n");
+    PrintMasked(kShowAlways, "feature variants=\"normal,nocastle\"\n");
+    PrintMasked(kShowAlways, "feature done=1\n");
     FeaturesSent = 1;
   }
   return kHandled;
 }
 
 CommandResult RejectedCommand(SearchBlock*) {
-  PrintMasked(4095, "ERROR.  feature %s rejected by xboard\n", CommandWords[1]);
+  PrintMasked(kShowAlways, "ERROR.  feature %s rejected by xboard\n", CommandWords[1]);
   return kHandled;
 }
 
 CommandResult IcsCommand(SearchBlock*) {
   IcsMode = 1;
-  DisplayOptions &= 0xfdf;
+  DisplayOptions &= kShowAlways & ~kShowMoves;
   return kHandled;
 }
 
@@ -83,7 +91,7 @@ CommandResult PingCommand(SearchBlock*) {
   // In analysis no move is ever sent that the answer would have to follow,
   // and the game loop that answers later is not reached until `exit`.
   if (PonderingFlag || AnalyzeMode)
-    PrintMasked(4095, "pong %s\n", CommandWords[1]);
+    PrintMasked(kShowAlways, "pong %s\n", CommandWords[1]);
   else
     PendingPingId = atoi(CommandWords[1]);
   return kHandled;
@@ -113,7 +121,7 @@ CommandResult ForceCommand(SearchBlock* tree) {
 CommandResult GoCommand(SearchBlock*) {
   if (EngineIsBusy()) return kRefusedBusy;
   // The engine's name goes to the side it is to play.
-  if (strncmp(wtm ? PgnTags.white : PgnTags.black, "Vorlan", 6) != 0) {
+  if (strncmp(GameWtm ? PgnTags.white : PgnTags.black, "Vorlan", 6) != 0) {
     PgnTagTexts& t = PgnTags;
     char white[kPgnTagSize];
     memcpy(white, t.white, sizeof(white));
@@ -171,7 +179,7 @@ CommandResult DrawCommand(SearchBlock*) {
   if (CommandWordCount == 1) {
     OpponentOfferedDraw = 1;
     if (EngineOfferedDraw) {
-      PrintMasked(4095, "1/2-1/2 {Draw agreed}\n");
+      PrintMasked(kShowAlways, "1/2-1/2 {Draw agreed}\n");
       snprintf(ResultText, sizeof(ResultText), "1/2-1/2");
     }
     return kHandled;
@@ -179,18 +187,18 @@ CommandResult DrawCommand(SearchBlock*) {
   const char* word = CommandWords[1];
   if (strcmp(word, "accept") == 0) {
     AcceptDrawOffers = 1;
-    PrintMasked(128, "accept draw offers\n");
+    PrintMasked(kShowGeneral, "accept draw offers\n");
   } else if (strcmp(word, "decline") == 0) {
     AcceptDrawOffers = 0;
-    PrintMasked(128, "decline draw offers\n");
+    PrintMasked(kShowGeneral, "decline draw offers\n");
   } else if (strcmp(word, "offer") == 0) {
     OfferDraws = 1;
-    PrintMasked(128, "offer draws\n");
+    PrintMasked(kShowGeneral, "offer draws\n");
   } else if (strcmp(word, "nooffer") == 0) {
     OfferDraws = 0;
-    PrintMasked(128, "do not offer draws\n");
+    PrintMasked(kShowGeneral, "do not offer draws\n");
   } else {
-    PrintMasked(128, "usage: draw accept|decline|offer|nooffer\n");
+    PrintMasked(kShowGeneral, "usage: draw accept|decline|offer|nooffer\n");
   }
   return kHandled;
 }
@@ -198,16 +206,16 @@ CommandResult DrawCommand(SearchBlock*) {
 CommandResult ResignCommand(SearchBlock*) {
   if (CommandWordCount == 1) {
     // The opponent resigns.
-    PrintMasked(4095, EngineColor ? "result 1-0\n" : "result 0-1\n");
+    PrintMasked(kShowAlways, EngineColor ? "result 1-0\n" : "result 0-1\n");
     snprintf(ResultText, sizeof(ResultText), EngineColor ? "1-0" : "0-1");
     return kHandled;
   }
   ResignThreshold = atoi(CommandWords[1]);
   if (CommandWordCount == 3) ResignCount = atoi(CommandWords[2]);
   if (ResignThreshold)
-    PrintMasked(128, "resign after %d consecutive moves with score < %d.\n", ResignCount, -ResignThreshold);
+    PrintMasked(kShowGeneral, "resign after %d consecutive moves with score < %d.\n", ResignCount, -ResignThreshold);
   else
-    PrintMasked(128, "disabled resignations.\n");
+    PrintMasked(kShowGeneral, "disabled resignations.\n");
   return kHandled;
 }
 

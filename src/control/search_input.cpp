@@ -4,10 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game_side.h"
 #include "board/notation.h"
-#include "control/game_state.h"
+#include "control/clock_state.h"
+#include "control/file_state.h"
+#include "control/game_record.h"
 #include "control/input.h"
+#include "control/input_state.h"
 #include "control/interpreter.h"
+#include "control/loop_state.h"
+#include "control/mode_state.h"
 #include "control/output.h"
 #include "control/program_exit.h"
 #include "control/takeback_commands.h"
@@ -57,15 +63,15 @@ bool HandleOneLine(int ply) {
   }
   CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
   if (CommandWordCount == 0) {
-    PrintMasked(128, "ok.\n");
+    PrintMasked(kShowGeneral, "ok.\n");
     return false;
   }
   const bool status = strcmp(CommandWords[0], ".") == 0;
   if (!status) {
-    if (wtm)
-      PrintMasked(128, "White(%d): %s\n", MoveNumber, CommandLineBuffer);
+    if (GameWtm)
+      PrintMasked(kShowGeneral, "White(%d): %s\n", MoveNumber, CommandLineBuffer);
     else
-      PrintMasked(128, "Black(%d): %s\n", MoveNumber - 1, CommandLineBuffer);
+      PrintMasked(kShowGeneral, "Black(%d): %s\n", MoveNumber - 1, CommandLineBuffer);
   }
   if (status) {
     StatusRequest(ply);
@@ -84,7 +90,7 @@ bool HandleOneLine(int ply) {
   }
   // The move number is read by helpers' status lines: changed as a shared word.
   const int saved_move_number = MoveNumber;
-  if (!AnalyzeMode && !wtm) SharedStore(MoveNumber, saved_move_number - 1);
+  if (!AnalyzeMode && !GameWtm) SharedStore(MoveNumber, saved_move_number - 1);
   const CommandResult result = DispatchCommandLine(block0);
   SharedStore(MoveNumber, saved_move_number);
   const bool pondering = PonderingFlag || AnalyzeMode;
@@ -95,7 +101,7 @@ bool HandleOneLine(int ply) {
     return false;
   }
   if (result == kRefusedBusy) {
-    PrintMasked(128, "command not legal now.\n");
+    PrintMasked(kShowGeneral, "command not legal now.\n");
     return true;
   }
   if (result == kHandled) return true;
@@ -106,7 +112,7 @@ bool HandleOneLine(int ply) {
   }
   if (result != kNotACommand) return true;
   if (!PonderingFlag) {
-    PrintMasked(4095, "unrecognized/illegal command: %s\n", CommandWords[0]);
+    PrintMasked(kShowAlways, "unrecognized/illegal command: %s\n", CommandWords[0]);
     return true;
   }
   CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
@@ -116,7 +122,7 @@ bool HandleOneLine(int ply) {
       Abandon();
       return false;
     }
-    PrintMasked(4095, "Illegal move: %s\n", CommandWords[0]);
+    PrintMasked(kShowAlways, "Illegal move: %s\n", CommandWords[0]);
     return true;
   }
   if ((move & kMoveFields) == (ponder_move & kMoveFields)) {
@@ -126,7 +132,7 @@ bool HandleOneLine(int ply) {
     SharedStore(PonderingFlag, 0);
     SharedStore(ThinkingFlag, 1);
     MoveArrivalTime = SearchStartTime = WallClockCentiseconds();
-    PrintMasked(128, "predicted move made.\n");
+    PrintMasked(kShowGeneral, "predicted move made.\n");
     return true;
   }
   SearchInterruptOutcome = 2;

@@ -1,8 +1,8 @@
 #include "control/speech.h"
 
+#include "control/display_state.h"
 #include <spawn.h>
 
-#include "control/game_state.h"
 
 extern char** environ;
 

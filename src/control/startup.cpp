@@ -12,11 +12,20 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/game_side.h"
 #include "board/tables.h"
 #include "book/book.h"
+#include "control/clock_state.h"
+#include "control/draw_resign_state.h"
+#include "control/file_state.h"
 #include "control/game_files.h"
 #include "control/game_loop.h"
-#include "control/game_state.h"
+#include "control/game_record.h"
+#include "control/input_state.h"
+#include "control/loop_state.h"
+#include "control/mode_state.h"
+#include "control/opponent_state.h"
+#include "control/setup.h"
 #include "control/input.h"
 #include "control/output.h"
 #include "control/personality_file.h"
@@ -164,7 +173,7 @@ void BeginNewGame(int save_only) {
   ComputerOpponent = 0;
   UseStartBook(BooksFileHandle);
   DrawScoreBySide[0] = DrawScoreBySide[1] = 0;
-  wtm = 1;
+  GameWtm = 1;
   MoveNumber = 1;
   EngineClock = OpponentClock = PrimaryControlTime;
   MovesToTimeControl = PrimaryControlMoves;
@@ -201,7 +210,7 @@ CommandResult NewCommand(SearchBlock*) {
   NewGameRequested = 1;
   if (EngineIsBusy()) return kAbandonSearch;
   if (MaxThreads) {
-    PrintMasked(128, "parallel threads terminated.\n");
+    PrintMasked(kShowGeneral, "parallel threads terminated.\n");
     // The new game must not begin while a worker may still touch the tables.
     EndAllWorkerThreads();
   }
@@ -214,7 +223,7 @@ void RunProgram(int argc, char** argv) {
   CopyDirectoryFromEnvironment("VORLAN_LOG_PATH", LogDirectory);
   CopyDirectoryFromEnvironment("VORLAN_TB_PATH", TablebaseDirectoryList);
   if (getenv("VORLAN_XBOARD") || (argc > 1 && strcmp(argv[1], "xboard") == 0)) {
-    PrintMasked(4095, "feature done=0\n");
+    PrintMasked(kShowAlways, "feature done=0\n");
     FeaturesSent = 0;
   }
   block0 = AllocateBlockZero();
@@ -237,7 +246,7 @@ void RunProgram(int argc, char** argv) {
   if (XboardMode) signal(SIGINT, SIG_IGN);
   signal(SIGCHLD, ReapChildProcesses);
   const int cpus = MaxThreads > 1 ? MaxThreads : 1;
-  PrintMasked(128, "\nVorlan v%s (%d cpus)\n\n", VersionText, cpus);
+  PrintMasked(kShowGeneral, "\nVorlan v%s (%d cpus)\n\n", VersionText, cpus);
   if (IcsMode) {
     printf("*whisper Hello from Vorlan v%s! (%d cpus)\n", VersionText, cpus);
     fflush(stdout);
@@ -245,7 +254,7 @@ void RunProgram(int argc, char** argv) {
   BeginNewGame(1);
   if (FILE* f = fopen("vorlan.cpf", "r")) {
     fclose(f);
-    PrintMasked(4095, "using default personality file \"vorlan.cpf\"\n");
+    PrintMasked(kShowAlways, "using default personality file \"vorlan.cpf\"\n");
     LoadPersonalityFile("vorlan.cpf");
   }
   InputDuringSearchHandler = HandleInputDuringSearch;

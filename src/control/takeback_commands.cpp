@@ -5,11 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/game_side.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "control/clock_state.h"
+#include "control/file_state.h"
 #include "control/game_files.h"
+#include "control/game_record.h"
 #include "control/game_replay.h"
 #include "control/game_state.h"
+#include "control/input_state.h"
+#include "control/setup.h"
 #include "control/output.h"
 #include "search/spin_lock.h"
 #include "search/search_globals.h"
@@ -44,9 +50,9 @@ void ReplayToMoveNumber(SearchBlock* tree, long long n) {
     return;
   }
   if (n > kMaxMoveNumber) n = kMaxMoveNumber;
-  const int64_t count = 2 * static_cast<int64_t>(n) - wtm - 1;
-  RootSideToMove = 1 - wtm;
-  ReplayGameRecords(tree, count, &wtm, &MoveNumber, RecordGap::kStop);
+  const int64_t count = 2 * static_cast<int64_t>(n) - GameWtm - 1;
+  RootSideToMove = 1 - GameWtm;
+  ReplayGameRecords(tree, count, &GameWtm, &MoveNumber, RecordGap::kStop);
   ResetMovesToTimeControl();
 }
 
@@ -54,7 +60,7 @@ void ReplayToMoveNumber(SearchBlock* tree, long long n) {
 
 void SetMoveNumber(long long value) {
   SharedStore(MoveNumber, ClampMoveNumber(value));  // also typed during a search
-  PrintMasked(128, "move number set to %d\n", MoveNumber);
+  PrintMasked(kShowGeneral, "move number set to %d\n", MoveNumber);
 }
 
 void ReplaceLastMove(SearchBlock* tree, const char* move_text) {
@@ -62,24 +68,24 @@ void ReplaceLastMove(SearchBlock* tree, const char* move_text) {
   // Without the game's record there is no last half-move to take back.
   if (!GameHistoryFile) return;
   const int saved_move_number = MoveNumber;
-  const int saved_wtm = wtm;
-  const int n = wtm ? MoveNumber - 1 : MoveNumber;
+  const int saved_wtm = GameWtm;
+  const int n = GameWtm ? MoveNumber - 1 : MoveNumber;
   char text[kWordSize];
   snprintf(text, sizeof(text), "%s", move_text);
-  wtm = !wtm;
+  GameWtm = !GameWtm;
   RunResetLine(tree, n);
-  const MoveCode move = ParseMoveText(tree, text, 0, wtm, 0, 0);
+  const MoveCode move = ParseMoveText(tree, text, 0, GameWtm, 0, 0);
   if (move) {
-    const char* san = MoveToShortAlgebraic(tree, move, 0, wtm);
+    const char* san = MoveToShortAlgebraic(tree, move, 0, GameWtm);
     if (InputStream != ConsoleInput) {
       printf("%s\n", san);
       fflush(stdout);
     }
-    WriteGameHistoryRecord(2 * n - wtm - 1, san);
-    PlayMoveAtRoot(tree, move, wtm);
+    WriteGameHistoryRecord(2 * n - GameWtm - 1, san);
+    PlayMoveAtRoot(tree, move, GameWtm);
     ClearPrediction();
     MoveNumber = saved_move_number;
-    wtm = saved_wtm;
+    GameWtm = saved_wtm;
     return;
   }
   if (InputStream == ConsoleInput) {
@@ -88,15 +94,15 @@ void ReplaceLastMove(SearchBlock* tree, const char* move_text) {
   }
   // The last half-move is still on record: replay it, so that the game
   // stands exactly as before the command.
-  wtm = saved_wtm;
+  GameWtm = saved_wtm;
   RunResetLine(tree, saved_move_number);
 }
 
 CommandResult UndoCommand(SearchBlock* tree) {
   if (EngineIsBusy()) return kRefusedBusy;
-  if (wtm && MoveNumber == 1) return kHandled;
-  wtm = !wtm;
-  if (!wtm) MoveNumber--;
+  if (GameWtm && MoveNumber == 1) return kHandled;
+  GameWtm = !GameWtm;
+  if (!GameWtm) MoveNumber--;
   RunResetLine(tree, MoveNumber);
   return kHandled;
 }

@@ -7,11 +7,15 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/game_side.h"
 #include "board/notation.h"
-#include "board/setup.h"
-#include "board/setup_commands.h"
+#include "control/game_record.h"
+#include "control/input_state.h"
+#include "control/mode_state.h"
+#include "control/search_limits.h"
+#include "control/setup.h"
+#include "control/setup_commands.h"
 #include "book/book.h"
-#include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
 #include "control/output.h"
@@ -63,18 +67,18 @@ void FinishTestFile(FILE* file, const TestTally& tally) {
   const int total = tally.right + tally.wrong;
   if (total > 0) {
     const uint64_t time = tally.time < 1 ? 1 : tally.time;
-    PrintMasked(4095, "\n\n\n");
-    PrintMasked(4095, "test results summary:\n\n");
-    PrintMasked(4095, "total positions searched..........%12d\n", total);
-    PrintMasked(4095, "number right......................%12d\n", tally.right);
-    PrintMasked(4095, "number wrong......................%12d\n", tally.wrong);
-    PrintMasked(4095, "percentage right..................%12d\n", tally.right * 100 / total);
-    PrintMasked(4095, "percentage wrong..................%12d\n", tally.wrong * 100 / total);
-    PrintMasked(4095, "total nodes searched..............%12llu\n", static_cast<unsigned long long>(tally.nodes));
-    PrintMasked(4095, "average search depth..............%12.1f\n", tally.depth_sum / total);
-    PrintMasked(4095, "nodes per second..................%12llu\n",
+    PrintMasked(kShowAlways, "\n\n\n");
+    PrintMasked(kShowAlways, "test results summary:\n\n");
+    PrintMasked(kShowAlways, "total positions searched..........%12d\n", total);
+    PrintMasked(kShowAlways, "number right......................%12d\n", tally.right);
+    PrintMasked(kShowAlways, "number wrong......................%12d\n", tally.wrong);
+    PrintMasked(kShowAlways, "percentage right..................%12d\n", tally.right * 100 / total);
+    PrintMasked(kShowAlways, "percentage wrong..................%12d\n", tally.wrong * 100 / total);
+    PrintMasked(kShowAlways, "total nodes searched..............%12llu\n", static_cast<unsigned long long>(tally.nodes));
+    PrintMasked(kShowAlways, "average search depth..............%12.1f\n", tally.depth_sum / total);
+    PrintMasked(kShowAlways, "nodes per second..................%12llu\n",
                 static_cast<unsigned long long>(tally.nodes * 100 / time));
-    PrintMasked(4095, "total time........................%12s\n",
+    PrintMasked(kShowAlways, "total time........................%12s\n",
                 FormatClockPadded(static_cast<unsigned>(tally.time > 0xffffffffu ? 0xffffffffu : tally.time)));
   }
   TestExitCount = 99;
@@ -89,25 +93,25 @@ void PrintBlanks(int count) {
 
 // The title box of the command format: words up to about 65 columns.
 void PrintCommandTitle(char** words, int count) {
-  PrintMasked(4095, "%s", kBoxRule);
-  PrintMasked(4095, "! ");
+  PrintMasked(kShowAlways, "%s", kBoxRule);
+  PrintMasked(kShowAlways, "! ");
   int length = 0;
   for (int i = 1; i < count && length <= 65; i++) {
-    PrintMasked(4095, "%s ", words[i]);
+    PrintMasked(kShowAlways, "%s ", words[i]);
     length += static_cast<int>(strlen(words[i])) + 1;
   }
   PrintBlanks(67 - length);
-  PrintMasked(4095, "!\n");
-  PrintMasked(4095, "%s", kBoxRule);
+  PrintMasked(kShowAlways, "!\n");
+  PrintMasked(kShowAlways, "%s", kBoxRule);
 }
 
 void PrintEpdTitle(const char* title) {
-  PrintMasked(4095, "%s", kBoxRule);
-  PrintMasked(4095, "! ");
-  PrintMasked(4095, "%s ", title);
+  PrintMasked(kShowAlways, "%s", kBoxRule);
+  PrintMasked(kShowAlways, "! ");
+  PrintMasked(kShowAlways, "%s ", title);
   PrintBlanks(66 - static_cast<int>(strlen(title)));
-  PrintMasked(4095, "!\n");
-  PrintMasked(4095, "%s", kBoxRule);
+  PrintMasked(kShowAlways, "!\n");
+  PrintMasked(kShowAlways, "%s", kBoxRule);
 }
 
 // Reads the solution words, searches block 0's position and judges the
@@ -115,7 +119,7 @@ void PrintEpdTitle(const char* title) {
 void RunSolutionLine(SearchBlock* tree, char** words, int count, bool command_format, int avoid, TestTally& tally) {
   TestSolutionCount = 0;
   TestAvoidMoves = command_format ? 0 : avoid;
-  PrintMasked(4095, "solution ");
+  PrintMasked(kShowAlways, "solution ");
   for (int i = 1; i < count; i++) {
     char text[kWordSize];
     snprintf(text, sizeof(text), "%s", words[i]);
@@ -130,26 +134,26 @@ void RunSolutionLine(SearchBlock* tree, char** words, int count, bool command_fo
       }
     }
     if (!text[0]) continue;
-    const MoveCode move = ParseMoveText(tree, text, 0, wtm, 0, 0);
+    const MoveCode move = ParseMoveText(tree, text, 0, GameWtm, 0, 0);
     if (!move) {
       PrintBoardDiagram(stdout, tree->position);
       continue;
     }
     if (TestSolutionCount >= kMaxSolutionMoves) {
-      PrintMasked(4095, "(more than %d solution moves, %s ignored) ", kMaxSolutionMoves, words[i]);
+      PrintMasked(kShowAlways, "(more than %d solution moves, %s ignored) ", kMaxSolutionMoves, words[i]);
       continue;
     }
     TestSolutionMoves[TestSolutionCount++] = move;
-    PrintMasked(4095, "%d. %s", TestSolutionCount, MoveToShortAlgebraic(tree, move, 0, wtm));
-    PrintMasked(4095, "%s", TestAvoidMoves ? "? " : "  ");
+    PrintMasked(kShowAlways, "%d. %s", TestSolutionCount, MoveToShortAlgebraic(tree, move, 0, GameWtm));
+    PrintMasked(kShowAlways, "%s", TestAvoidMoves ? "? " : "  ");
   }
-  PrintMasked(4095, "\n");
+  PrintMasked(kShowAlways, "\n");
 
   WipeHashTables();
   SavedPrincipalVariation.depth = 0;
   tree->ply_state[1] = tree->ply_state[0];
   ThinkingFlag = 1;
-  RunIterativeDeepening(wtm, 1, 0);
+  RunIterativeDeepening(GameWtm, kTimeNormal, 0);
   ThinkingFlag = 0;
   tally.depth_sum += CurrentIteration;
   tally.nodes += tree->nodes_searched;
@@ -168,10 +172,10 @@ void RunSolutionLine(SearchBlock* tree, char** words, int count, bool command_fo
   }
   if (correct) {
     tally.right++;
-    PrintMasked(4095, "----------------------> solution correct (%d/%d).\n", tally.right, tally.right + tally.wrong);
+    PrintMasked(kShowAlways, "----------------------> solution correct (%d/%d).\n", tally.right, tally.right + tally.wrong);
   } else {
     tally.wrong++;
-    PrintMasked(4095, "----------------------> solution incorrect (%d/%d).\n", tally.right, tally.right + tally.wrong);
+    PrintMasked(kShowAlways, "----------------------> solution incorrect (%d/%d).\n", tally.right, tally.right + tally.wrong);
   }
 }
 
@@ -230,7 +234,7 @@ int ReadTestFileLine(FILE* file, char* buffer) {
 void RunTestSuiteCommand(const char* file_name) {
   FILE* file = OpenTestFile(file_name);
   if (!file) return;
-  PrintMasked(4095, "\n");
+  PrintMasked(kShowAlways, "\n");
   if (!ReadTestFileLine(file, file_line) || !strstr(file_line, "title")) {
     fclose(file);
     RunEpdTestSuite(file_name);
@@ -269,7 +273,7 @@ void RunEpdTestSuite(const char* file_name) {
       avoid = 1;
     }
     if (!field) {
-      PrintMasked(4095, "Error am/bm field missing, input string follows\n%s\n", file_line);
+      PrintMasked(kShowAlways, "Error am/bm field missing, input string follows\n%s\n", file_line);
       continue;
     }
     char* id = FindIdField(file_line, field + 1);
@@ -307,7 +311,7 @@ void RunEvalSymmetryTest(const char* file_name) {
       }
     }
     SetUpFromFenWords(tree, CommandWords, CommandWordCount);
-    RootSideToMove = wtm;
+    RootSideToMove = GameWtm;
     // Mirroring would make castling rights wrong.
     for (int ply = 0; ply < 2; ply++) tree->ply_state[ply].castle[0] = tree->ply_state[ply].castle[1] = 0;
 
@@ -320,7 +324,7 @@ void RunEvalSymmetryTest(const char* file_name) {
       }
       RefreshTrojanCheckFlag(tree);
       tree->pawn_score.key = 0;
-      scores[step] = EvaluatePosition(tree, 0, wtm, -99999, 99999);
+      scores[step] = EvaluatePosition(tree, 0, GameWtm, -99999, 99999);
     }
     // Back to the position as it was set up.
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "flip");
@@ -329,8 +333,8 @@ void RunEvalSymmetryTest(const char* file_name) {
     printf("FEN = %s\n", copy);
     PrintBoardDiagram(stdout, tree->position);
     fflush(stdout);
-    if (id[0]) PrintMasked(4095, "id=%s  ", id);
-    PrintMasked(4095, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", wtm, scores[0], scores[1], scores[2],
+    if (id[0]) PrintMasked(kShowAlways, "id=%s  ", id);
+    PrintMasked(kShowAlways, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", GameWtm, scores[0], scores[1], scores[2],
                 scores[3]);
   }
   SwitchInputStream(nullptr);
@@ -346,7 +350,7 @@ CommandResult TestCommand(SearchBlock*) {
     return kHandled;
   }
   if (suite_running) {
-    PrintMasked(4095, "ERROR, a test file cannot run another test file\n");
+    PrintMasked(kShowAlways, "ERROR, a test file cannot run another test file\n");
     return kHandled;
   }
   char file_name[kInputBufferSize];

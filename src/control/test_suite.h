@@ -4,6 +4,8 @@
 // a file is unchanged by mirroring it.
 #pragma once
 
+#include <cstdio>
+
 #include "control/interpreter.h"
 
 struct SearchBlock;

@@ -6,10 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/game_state.h"
+#include "control/clock_state.h"
+#include "control/file_state.h"
+#include "control/game_record.h"
 #include "control/input.h"
+#include "control/input_state.h"
 #include "control/interpreter.h"
+#include "control/loop_state.h"
+#include "control/mode_state.h"
 #include "control/output.h"
+#include "control/search_limits.h"
 #include "search/spin_lock.h"
 #include "search/time_control.h"
 
@@ -39,10 +45,10 @@ void LogClock(const char* who, int centiseconds) {
 }
 
 void AnnounceControlLine() {
-  if (SuddenDeathState == 1)
-    PrintMasked(128, "Sudden-death time control in effect\n");
+  if (SuddenDeathState == kSuddenDeathNow)
+    PrintMasked(kShowGeneral, "Sudden-death time control in effect\n");
   else
-    PrintMasked(128, "%d moves to next time control (Vorlan)\n", MovesToTimeControl);
+    PrintMasked(kShowGeneral, "%d moves to next time control (Vorlan)\n", MovesToTimeControl);
 }
 
 // A move count of a moves/time control: at least 1; counts beyond the
@@ -50,7 +56,7 @@ void AnnounceControlLine() {
 bool ReadControlMoves(const char* text, int* moves) {
   const int n = ReadIntegerArgument(text);
   if (n < 1) {
-    PrintMasked(4095, "ERROR, number of moves must be > 0\n");
+    PrintMasked(kShowAlways, "ERROR, number of moves must be > 0\n");
     return false;
   }
   *moves = n > kMaxControlMoves ? kMaxControlMoves : n;
@@ -136,24 +142,24 @@ CommandResult LevelCommand(SearchBlock* tree) {
   if (CommandWordCount < 4) return Usage("usage:  level <nmoves> <stime> <inc>\n");
   const int moves = ReadIntegerArgument(CommandWords[1]);
   if (moves < 0) {
-    PrintMasked(4095, "ERROR, number of moves must be >= 0\n");
+    PrintMasked(kShowAlways, "ERROR, number of moves must be >= 0\n");
     return kHandled;
   }
   int minutes = 0;
   const int control_time = ReadLevelMinutes(CommandWords[2], &minutes);
   TimeIncrement = CommandTime(ReadIntegerArgument(CommandWords[3]), 100);
   if (moves == 0) {
-    SuddenDeathState = 1;
+    SuddenDeathState = kSuddenDeathNow;
     PrimaryControlMoves = SecondaryControlMoves = MovesToTimeControl = 1000;
-    PrintMasked(128, " game/%d minutes primary time control\n", minutes);
+    PrintMasked(kShowGeneral, " game/%d minutes primary time control\n", minutes);
   } else {
-    SuddenDeathState = 0;
+    SuddenDeathState = kNoSuddenDeath;
     const int count = moves > kMaxControlMoves ? kMaxControlMoves : moves;
     PrimaryControlMoves = SecondaryControlMoves = MovesToTimeControl = count;
-    PrintMasked(128, "%d moves/%d minutes primary time control\n", count, minutes);
-    PrintMasked(128, "%d moves/%d minutes secondary time control\n", count, minutes);
+    PrintMasked(kShowGeneral, "%d moves/%d minutes primary time control\n", count, minutes);
+    PrintMasked(kShowGeneral, "%d moves/%d minutes secondary time control\n", count, minutes);
   }
-  if (TimeIncrement) PrintMasked(128, "increment %d seconds.\n", TimeIncrement / 100);
+  if (TimeIncrement) PrintMasked(kShowGeneral, "increment %d seconds.\n", TimeIncrement / 100);
   PrimaryControlTime = SecondaryControlTime = control_time;
   EngineClock = OpponentClock = PrimaryControlTime;
   if (AdaptiveNps) SizeHashTablesForControl(tree);
@@ -170,10 +176,10 @@ CommandResult TimeCommand(SearchBlock*) {
   if (EngineIsBusy()) return kRefusedBusy;
   int primary_moves = 60, primary_minutes = 30;
   int secondary_moves, secondary_minutes;
-  int increment = 0, sudden_death = 0;
+  int increment = 0, sudden_death = kNoSuddenDeath;
   const bool sd_first = CommandWordCount >= 2 && !strcmp(CommandWords[1], "sd");
   if (sd_first) {
-    sudden_death = 1;
+    sudden_death = kSuddenDeathNow;
     primary_moves = 1000;
   }
   if (CommandWordCount >= 3) {
@@ -185,7 +191,7 @@ CommandResult TimeCommand(SearchBlock*) {
   if (CommandWordCount >= 5) {
     if (!strcmp(CommandWords[3], "sd")) {
       secondary_moves = 1000;
-      sudden_death = 2;
+      sudden_death = kSuddenDeathLater;
     } else if (!ReadControlMoves(CommandWords[3], &secondary_moves)) {
       return kHandled;
     }
@@ -203,19 +209,19 @@ CommandResult TimeCommand(SearchBlock*) {
   SurplusThreshold = PrimaryControlTime / 6;
 
   switch (SuddenDeathState) {
-    case 0:
-      PrintMasked(128, "%d moves/%d minutes primary time control\n", primary_moves, primary_minutes);
-      PrintMasked(128, "%d moves/%d minutes secondary time control\n", secondary_moves, secondary_minutes);
+    case kNoSuddenDeath:
+      PrintMasked(kShowGeneral, "%d moves/%d minutes primary time control\n", primary_moves, primary_minutes);
+      PrintMasked(kShowGeneral, "%d moves/%d minutes secondary time control\n", secondary_moves, secondary_minutes);
       break;
-    case 1:
-      PrintMasked(128, " game/%d minutes primary time control\n", primary_minutes);
+    case kSuddenDeathNow:
+      PrintMasked(kShowGeneral, " game/%d minutes primary time control\n", primary_minutes);
       break;
     default:
-      PrintMasked(128, "%d moves/%d minutes primary time control\n", primary_moves, primary_minutes);
-      PrintMasked(128, "game/%d minutes secondary time control\n", secondary_minutes);
+      PrintMasked(kShowGeneral, "%d moves/%d minutes primary time control\n", primary_moves, primary_minutes);
+      PrintMasked(kShowGeneral, "game/%d minutes secondary time control\n", secondary_minutes);
       break;
   }
-  if (TimeIncrement) PrintMasked(128, "increment %d seconds.\n", TimeIncrement / 100);
+  if (TimeIncrement) PrintMasked(kShowGeneral, "increment %d seconds.\n", TimeIncrement / 100);
   return kHandled;
 }
 
@@ -225,9 +231,9 @@ CommandResult OtimeCommand(SearchBlock*) {
   if (LogFile && SearchTargetTime > 99) LogClock("opponent", OpponentClock);
   if (EndOnTimeForfeit && XboardMode && OpponentClock <= 1) {
     if (EngineColor)
-      PrintMasked(4095, "1-0 {Black ran out of time}\n");
+      PrintMasked(kShowAlways, "1-0 {Black ran out of time}\n");
     else
-      PrintMasked(4095, "0-1 {White ran out of time}\n");
+      PrintMasked(kShowAlways, "0-1 {White ran out of time}\n");
   }
   return kHandled;
 }
@@ -253,8 +259,8 @@ CommandResult SettcCommand(SearchBlock*) {
   MovesToTimeControl = moves;
   EngineClock = CommandTime(ParseMinutesSecondsText(CommandWords[2]), 6000);
   OpponentClock = CommandTime(ParseMinutesSecondsText(CommandWords[3]), 6000);
-  PrintMasked(128, "time remaining: %s (Vorlan).\n", FormatClockPadded(static_cast<unsigned>(EngineClock)));
-  PrintMasked(128, "time remaining: %s (opponent).\n", FormatClockPadded(static_cast<unsigned>(OpponentClock)));
+  PrintMasked(kShowGeneral, "time remaining: %s (Vorlan).\n", FormatClockPadded(static_cast<unsigned>(EngineClock)));
+  PrintMasked(kShowGeneral, "time remaining: %s (opponent).\n", FormatClockPadded(static_cast<unsigned>(OpponentClock)));
   AnnounceControlLine();
   return kHandled;
 }
@@ -263,15 +269,15 @@ CommandResult ClockCommand(SearchBlock*) {
   if (CommandWordCount >= 2) {
     EngineClock = CommandTime(ParseMinutesSecondsText(CommandWords[1]), 6000);
     if (EngineClock <= OperatorTime) {
-      PrintMasked(4095, "ERROR:  remaining time less than operator time\n");
-      PrintMasked(4095, "ERROR:  resetting operator time to 0:00.\n");
-      PrintMasked(4095, "ERROR:  use \"operator n\" command to correct.\n");
+      PrintMasked(kShowAlways, "ERROR:  remaining time less than operator time\n");
+      PrintMasked(kShowAlways, "ERROR:  resetting operator time to 0:00.\n");
+      PrintMasked(kShowAlways, "ERROR:  use \"operator n\" command to correct.\n");
       OperatorTime = 0;
     }
   }
   if (CommandWordCount >= 3) OpponentClock = CommandTime(ParseMinutesSecondsText(CommandWords[2]), 6000);
-  PrintMasked(128, "time remaining %s (Vorlan)", FormatHoursMinutes(static_cast<unsigned>(EngineClock < 0 ? 0 : EngineClock)));
-  PrintMasked(128, "  %s (opponent).\n", FormatHoursMinutes(static_cast<unsigned>(OpponentClock < 0 ? 0 : OpponentClock)));
+  PrintMasked(kShowGeneral, "time remaining %s (Vorlan)", FormatHoursMinutes(static_cast<unsigned>(EngineClock < 0 ? 0 : EngineClock)));
+  PrintMasked(kShowGeneral, "  %s (opponent).\n", FormatHoursMinutes(static_cast<unsigned>(OpponentClock < 0 ? 0 : OpponentClock)));
   AnnounceControlLine();
   return kHandled;
 }
@@ -279,20 +285,20 @@ CommandResult ClockCommand(SearchBlock*) {
 CommandResult OperatorCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  operator <seconds>\n");
   OperatorTime = CommandTime(ParseMinutesSecondsText(CommandWords[1]), 100);
-  PrintMasked(128, "reserving %d seconds per move for operator overhead.\n", OperatorTime / 100);
+  PrintMasked(kShowGeneral, "reserving %d seconds per move for operator overhead.\n", OperatorTime / 100);
   return kHandled;
 }
 
 CommandResult SurplusCommand(SearchBlock*) {
   if (CommandWordCount == 2) SurplusThreshold = CommandTime(ReadIntegerArgument(CommandWords[1]), 6000);
-  PrintMasked(128, "time surplus set to %s.\n", FormatClockPadded(static_cast<unsigned>(SurplusThreshold)));
+  PrintMasked(kShowGeneral, "time surplus set to %s.\n", FormatClockPadded(static_cast<unsigned>(SurplusThreshold)));
   return kHandled;
 }
 
 CommandResult UsageCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  usage <percentage>\n");
   TimeUsagePercent = ClampToRange(ReadIntegerArgument(CommandWords[1]), -50, 50);
-  PrintMasked(128, "time usage up front set to %d percent increase/(-)decrease.\n", TimeUsagePercent);
+  PrintMasked(kShowGeneral, "time usage up front set to %d percent increase/(-)decrease.\n", TimeUsagePercent);
   return kHandled;
 }
 
@@ -301,11 +307,11 @@ CommandResult TimebookCommand(SearchBlock*) {
   TimebookFactor = ReadIntegerArgument(CommandWords[1]);
   TimebookSpan = ReadIntegerArgument(CommandWords[2]);
   if (TimebookFactor < 0 || TimebookFactor > 500) {
-    PrintMasked(4095, "ERROR, factor must be >= 0 and <= 500\n");
+    PrintMasked(kShowAlways, "ERROR, factor must be >= 0 and <= 500\n");
     TimebookFactor = 0;
   }
   if (TimebookSpan < 0 || TimebookSpan > 30) {
-    PrintMasked(4095, "ERROR, span must be >= 0 and <= 30\n");
+    PrintMasked(kShowAlways, "ERROR, span must be >= 0 and <= 30\n");
     TimebookSpan = 0;
   }
   return kHandled;
@@ -324,7 +330,7 @@ CommandResult StCommand(SearchBlock*) {
     time = static_cast<int>(hundredths);
   // st and sn may be typed during a search, whose helpers read the limits.
   SharedStore(FixedMoveTime, time);
-  PrintMasked(128, "search time set to %.2f.\n", static_cast<double>(FixedMoveTime) / 100);
+  PrintMasked(kShowGeneral, "search time set to %.2f.\n", static_cast<double>(FixedMoveTime) / 100);
   return kHandled;
 }
 
@@ -339,21 +345,21 @@ int ReadLimit(const char* text) {
 CommandResult SdCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  sd <depth>\n");
   IterationDepthCap = ReadLimit(CommandWords[1]);
-  PrintMasked(128, "search depth set to %d.\n", IterationDepthCap);
+  PrintMasked(kShowGeneral, "search depth set to %d.\n", IterationDepthCap);
   return kHandled;
 }
 
 CommandResult DepthCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  depth <n>\n");
   IterationDepthCap = ReadLimit(CommandWords[1]);
-  PrintMasked(128, "search depth set to %d.\n", IterationDepthCap);
+  PrintMasked(kShowGeneral, "search depth set to %d.\n", IterationDepthCap);
   return kHandled;
 }
 
 CommandResult SnCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  sn <nodes>\n");
   SharedStore(SearchNodeBudget, ReadLimit(CommandWords[1]));
-  PrintMasked(128, "search nodes set to %d.\n", SearchNodeBudget);
+  PrintMasked(kShowGeneral, "search nodes set to %d.\n", SearchNodeBudget);
   PonderEnabled = 0;
   return kHandled;
 }
@@ -392,10 +398,10 @@ CommandResult AdaptiveCommand(SearchBlock*) {
   AdaptiveHashMax = AdaptiveSize(CommandWords[3]);
   AdaptivePawnHashMin = AdaptiveSize(CommandWords[4]);
   AdaptivePawnHashMax = AdaptiveSize(CommandWords[5]);
-  PrintMasked(128, "adaptive estimated NPS =  %s\n", FormatSizeWithSuffix(static_cast<uint64_t>(AdaptiveNps), 0));
-  PrintMasked(128, "adaptive minimum hsize =  %s\n", FormatSizeWithSuffix(AdaptiveHashMin, 1));
-  PrintMasked(128, "adaptive maximum hsize =  %s\n", FormatSizeWithSuffix(AdaptiveHashMax, 1));
-  PrintMasked(128, "adaptive minimum psize =  %s\n", FormatSizeWithSuffix(AdaptivePawnHashMin, 1));
-  PrintMasked(128, "adaptive maximum psize =  %s\n", FormatSizeWithSuffix(AdaptivePawnHashMax, 1));
+  PrintMasked(kShowGeneral, "adaptive estimated NPS =  %s\n", FormatSizeWithSuffix(static_cast<uint64_t>(AdaptiveNps), 0));
+  PrintMasked(kShowGeneral, "adaptive minimum hsize =  %s\n", FormatSizeWithSuffix(AdaptiveHashMin, 1));
+  PrintMasked(kShowGeneral, "adaptive maximum hsize =  %s\n", FormatSizeWithSuffix(AdaptiveHashMax, 1));
+  PrintMasked(kShowGeneral, "adaptive minimum psize =  %s\n", FormatSizeWithSuffix(AdaptivePawnHashMin, 1));
+  PrintMasked(kShowGeneral, "adaptive maximum psize =  %s\n", FormatSizeWithSuffix(AdaptivePawnHashMax, 1));
   return kHandled;
 }

@@ -1,11 +1,12 @@
 #include "eval/evaluate.h"
 
 #include "board/bits.h"
+#include "board/game_side.h"
+#include "board/messages.h"
 #include "board/tables.h"
-#include "control/output.h"
 #include "eval/eval_internal.h"
 #include "eval/parameters.h"
-#include "search/pawn_hash.h"
+#include "eval/pawn_hash.h"
 #include "search/search_globals.h"
 #include "search/transposition.h"
 
@@ -168,7 +169,7 @@ int SideCanForceWin(SearchBlock* tree, int s) {
   const int corner = s ? SquareAt(file, 7) : SquareAt(file, 0);
   const uint64_t on_file = pawns & FileMask[file];
   const int front = s ? HighestBitOf(on_file) : LowestBitOf(on_file);
-  const int s_to_move = (wtm == s) ? 1 : 0;
+  const int s_to_move = (GameWtm == s) ? 1 : 0;
   const int de = Distance(p.king_square[e], corner) - (1 - s_to_move);
   if (de <= 1) return 0;
   const int ds = Distance(p.king_square[s], corner) - s_to_move;
@@ -212,13 +213,13 @@ int RefreshTrojanCheckFlag(SearchBlock* tree) {
     flag = 1;
   TrojanCheckFlag = flag;
   if (flag != PreviousTrojanCheckFlag) {
-    if (flag) PrintMasked(128, "              trojan check enabled\n");
-    PrintMasked(128, "              clearing hash tables\n");
+    if (flag) PrintMasked(kShowGeneral, "              trojan check enabled\n");
+    PrintMasked(kShowGeneral, "              clearing hash tables\n");
     EraseTranspositionScores();
   }
   if (tree->ply_state[0].fifty_moves > 80) {
     EraseTranspositionScores();
-    PrintMasked(128, "              clearing hash tables (50 moves fix)\n");
+    PrintMasked(kShowGeneral, "              clearing hash tables (50 moves fix)\n");
   }
   PreviousTrojanCheckFlag = flag;
   return flag;

@@ -55,6 +55,3 @@ void InvalidatePawnRecords();
 // Makes tree's pawn-record copy the record of its current pawns, from the
 // shared table when it holds it, else computed (and stored in the table).
 void LoadPawnRecord(SearchBlock* tree);
-
-// The `score` command: the evaluation of block 0 broken down by term.
-int ScoreCommand(SearchBlock* tree);

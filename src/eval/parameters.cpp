@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "eval/evaluate.h"
+#include "search/search_settings.h"
 
 namespace {
 
@@ -122,14 +123,6 @@ constexpr int32_t kBlockadeByRank[8] = {0, 0, 0, 10, 40, 60, 100, 0};
 constexpr int kDescriptionWidth = 37;
 
 }  // namespace
-
-int32_t CheckExtension = 1;
-int32_t NullMoveReduction = 3;
-int32_t RazoringMargin = 300;
-int32_t FutilityMargin = 125;
-int32_t ExtendedFutilityMargin = 300;
-int32_t LmrMinDistanceToFrontier = 1;
-int32_t LmrReduction = 1;
 
 int32_t PawnValue = 100;
 int32_t KnightValue = 325;

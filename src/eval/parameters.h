@@ -39,15 +39,6 @@ struct PhaseSideRankTable {
   int32_t v[2][2][8];
 };
 
-// Search options.
-extern int32_t CheckExtension;          // row 1
-extern int32_t NullMoveReduction;       // row 2
-extern int32_t RazoringMargin;          // row 3
-extern int32_t FutilityMargin;          // row 4
-extern int32_t ExtendedFutilityMargin;  // row 5
-extern int32_t LmrMinDistanceToFrontier;  // row 6
-extern int32_t LmrReduction;            // row 7
-
 // Raw piece values (rows 12-15 and 21 are kept for the listing only).
 extern int32_t PawnValue;      // row 11
 extern int32_t KnightValue;    // row 12

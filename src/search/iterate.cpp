@@ -7,13 +7,19 @@
 #include "board/bits.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/score.h"
 #include "book/book.h"
-#include "control/game_state.h"
+#include "control/clock_state.h"
+#include "control/display_state.h"
+#include "control/game_record.h"
+#include "control/mode_state.h"
 #include "control/output.h"
 #include "control/program_exit.h"
+#include "control/search_limits.h"
 #include "egtb/egtb.h"
 #include "eval/evaluate.h"
 #include "eval/parameters.h"
+#include "search/move_loop.h"
 #include "search/node_search.h"
 #include "search/quiescence.h"
 #include "search/root_moves.h"
@@ -46,18 +52,6 @@ int EnPassantGateOpen(const SearchBlock* tree) {
   return 1;
 }
 
-// A quiet pawn push that leaves no enemy pawn ahead on its own or the
-// neighbouring files is never reduced.
-bool IsFreePawnPush(const SearchBlock* tree, MoveCode move, int wtm) {
-  return MovePiece(move) == kPawn &&
-         !(PassedPawnMask[wtm][MoveTo(move)] & tree->position.bitboards[1 - wtm][kPawn]);
-}
-
-int SearchChild(SearchBlock* tree, int alpha, int beta, int wtm, int depth) {
-  if (depth < 1) return -CaptureSearchWithChecks(tree, -beta, -alpha, 1 - wtm, 2);
-  return -SearchNodeAlphaBeta(tree, -beta, -alpha, 1 - wtm, depth, 2, 1);
-}
-
 // Marks "+1", "+3", "+M" (or the other sign) for the first, second and third
 // fail on one side; sign_plus selects which sign is shown.
 const char* FailMark(int count, bool sign_plus) {
@@ -85,7 +79,7 @@ int NextFailBit(int status, int first_bit) {
 void PrintFailLine(SearchBlock* tree, int wtm, int mask, uint32_t shown, const char* mark, MoveCode move,
                    const char* suffix) {
   PrintMasked(mask, "               %2i   %s     %2s   ", CurrentIteration, FormatClockPadded(shown), mark);
-  if (DisplayOptions & 64) {
+  if (DisplayOptions & kShowMoveNumbers) {
     PrintMasked(mask, "%d. ", SharedLoad(MoveNumber));
     if (!wtm) PrintMasked(mask, "... ");
   }
@@ -96,10 +90,10 @@ void ReportFailHigh(SearchBlock* tree, int wtm, int value) {
   const int count = FailCount(RootMoveTable[0].status, kRootFailHigh1);
   const MoveCode move = tree->pv[1].moves[1];
   const uint32_t shown = LastReportTime - DisplayStartTime;
-  PrintFailLine(tree, wtm, 2, shown, FailMark(count, wtm == 1), move, "!!");
+  PrintFailLine(tree, wtm, kShowChanges, shown, FailMark(count, wtm == 1), move, "!!");
   char text[64] = "";
   size_t used = 0;
-  if (DisplayOptions & 64) {
+  if (DisplayOptions & kShowMoveNumbers) {
     used += static_cast<size_t>(snprintf(text, sizeof(text), " %d.", SharedLoad(MoveNumber)));
     if (!wtm && used < sizeof(text)) used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, " ..."));
   }
@@ -112,7 +106,7 @@ void ReportFailHigh(SearchBlock* tree, int wtm, int value) {
 void ReportFailLow(SearchBlock* tree, int wtm) {
   const int count = FailCount(RootMoveTable[0].status, kRootFailLow1);
   const uint32_t shown = WallClockCentiseconds() - DisplayStartTime;
-  PrintFailLine(tree, wtm, 4, shown, FailMark(count, wtm != 1), RootMoveTable[0].move, "");
+  PrintFailLine(tree, wtm, kShowVariation, shown, FailMark(count, wtm != 1), RootMoveTable[0].move, "");
 }
 
 // One pass over the root moves with the current root window.
@@ -125,7 +119,7 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
       break;
     }
   }
-  const int in_check = IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
+  const int in_check = KingInCheck(tree, wtm);
   tree->in_check[1] = static_cast<uint8_t>(in_check);
   bool first = true;
   SpinLockAcquire(&ThreadTableLock);
@@ -138,33 +132,18 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
     tree->picked_phase[1] = static_cast<uint8_t>(phase);
     const MoveCode move = tree->current_move[1];
     PlayMove(tree, 1, move, wtm);
-    int ext = 0;
-    bool reduced = false;
-    if (IsSquareAttackedBy(tree, tree->position.king_square[1 - wtm], wtm)) {
-      tree->in_check[2] = 1;
-      tree->CheckExtensionCount++;
-      ext = CheckExtension;
-    } else {
-      tree->in_check[2] = 0;
-      if (phase == 8) {
-        tree->ReduceCandidateCount++;
-        if (CurrentIteration - LmrReduction > LmrMinDistanceToFrontier && !in_check && !MoveIsTactical(move) &&
-            !IsFreePawnPush(tree, move, wtm)) {
-          tree->ReductionCount++;
-          ext = -LmrReduction;
-          reduced = ext < 0;
-        }
-      }
-    }
+    // depth is the iteration's: the root's reduction rule is the node's.
+    const int ext = DecideExtensionOrReduction(tree, wtm, 1, depth);
+    const bool reduced = ext < 0;
 
     const uint64_t nodes_before = tree->nodes_searched;
     const int d = depth + ext - 1;
     int v;
     if (first) {
-      v = SearchChild(tree, alpha, beta, wtm, d);
+      v = SearchChild(tree, alpha, beta, wtm, d, 1);
       first = false;
     } else {
-      v = SearchChild(tree, alpha, alpha + 1, wtm, d);
+      v = SearchChild(tree, alpha, alpha + 1, wtm, d, 1);
       if (v > alpha && !Abandoned()) {
         // A reduced move that beats alpha is searched again at its full
         // depth, both with the null window and, inside the window, with the
@@ -174,7 +153,7 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
           full = depth - 1;
           v = -SearchNodeAlphaBeta(tree, -alpha - 1, -alpha, 1 - wtm, full, 2, 1);
         }
-        if (!Abandoned() && v > alpha && v < beta) v = SearchChild(tree, alpha, beta, wtm, full);
+        if (!Abandoned() && v > alpha && v < beta) v = SearchChild(tree, alpha, beta, wtm, full, 1);
       }
     }
 
@@ -205,15 +184,15 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
       SharedStore(tree->ply, 1);
       if (SplitSearchAmongThreads(tree)) {
         if (Abandoned()) return 0;
-        const int v = tree->split_value;
-        if (v <= alpha) continue;
-        if (v >= beta) {
+        const int split_value = tree->split_value;
+        if (split_value <= alpha) continue;
+        if (split_value >= beta) {
           RecordKillerMove(tree, 1, tree->current_move[1]);
           tree->FailHighCount++;
-          return v;
+          return split_value;
         }
         if (Stopped()) return 0;
-        alpha = v;
+        alpha = split_value;
         break;
       }
     }
@@ -221,7 +200,7 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
 
   if (Abandoned() || Stopped()) return 0;
   if (first) {
-    const int value = in_check ? -32767 : DrawScoreBySide[wtm];
+    const int value = in_check ? kMatedAtRoot : DrawScoreBySide[wtm];
     if (alpha <= value && value < beta) {
       tree->pv[1].length = 0;
       tree->pv[1].source = 0;
@@ -251,24 +230,24 @@ bool MoveSolvesTest(MoveCode move) {
 void PrintStatistics(SearchBlock* tree) {
   const uint32_t shown = WallClockCentiseconds() - DisplayStartTime;
   const int pawn = PawnValue ? PawnValue : 1;
-  PrintMasked(8, "              time=%s  mat=%d", FormatClockCompact(shown),
+  PrintMasked(kShowStats, "              time=%s  mat=%d", FormatClockCompact(shown),
               tree->position.material_evaluation / pawn);
-  PrintMasked(8, "  n=%llu", static_cast<unsigned long long>(tree->nodes_searched));
-  PrintMasked(8, "  fh=%u%%",
+  PrintMasked(kShowStats, "  n=%llu", static_cast<unsigned long long>(tree->nodes_searched));
+  PrintMasked(kShowStats, "  fh=%u%%",
               static_cast<unsigned>(static_cast<uint64_t>(tree->FailHighFirstCount) * 100 / tree->FailHighCount));
-  PrintMasked(8, "  nps=%s\n", FormatCountKM(static_cast<unsigned>(MeasuredNodesPerSecond)));
-  PrintMasked(16, "              ext-> check=%s ", FormatCountKM(tree->CheckExtensionCount));
-  PrintMasked(16, "qcheck=%s ", FormatCountKM(tree->QuiescenceCheckCount));
-  PrintMasked(16, "reduce=%s", FormatCountKM(tree->ReduceCandidateCount));
-  PrintMasked(16, "/%s\n", FormatCountKM(tree->ReductionCount));
-  PrintMasked(16, "              predicted=%d  evals=%s  50move=%d", PredictedMoveCount,
+  PrintMasked(kShowStats, "  nps=%s\n", FormatCountKM(static_cast<unsigned>(MeasuredNodesPerSecond)));
+  PrintMasked(kShowExtStats, "              ext-> check=%s ", FormatCountKM(tree->CheckExtensionCount));
+  PrintMasked(kShowExtStats, "qcheck=%s ", FormatCountKM(tree->QuiescenceCheckCount));
+  PrintMasked(kShowExtStats, "reduce=%s", FormatCountKM(tree->ReduceCandidateCount));
+  PrintMasked(kShowExtStats, "/%s\n", FormatCountKM(tree->ReductionCount));
+  PrintMasked(kShowExtStats, "              predicted=%d  evals=%s  50move=%d", PredictedMoveCount,
               FormatCountKM(tree->EvaluationCount), tree->ply_state[1].fifty_moves);
   char probes[32];
   snprintf(probes, sizeof(probes), "%s", FormatCountKM(tree->EgtbProbeCount));
-  PrintMasked(16, "  EGTBprobes=%s  hits=%s\n", probes, FormatCountKM(tree->EgtbHitCount));
-  PrintMasked(16, "              SMP->  splits=%d  aborts=%d  data=%d/%d  ", SplitCount, SplitAbortCount,
+  PrintMasked(kShowExtStats, "  EGTBprobes=%s  hits=%s\n", probes, FormatCountKM(tree->EgtbHitCount));
+  PrintMasked(kShowExtStats, "              SMP->  splits=%d  aborts=%d  data=%d/%d  ", SplitCount, SplitAbortCount,
               MaxBlocksInUse, kBlocksPerThread * kMaxSearchThreads);
-  PrintMasked(16, "elap=%s\n", FormatClockCompact(SearchElapsedTime));
+  PrintMasked(kShowExtStats, "elap=%s\n", FormatClockCompact(SearchElapsedTime));
 }
 
 }  // namespace
@@ -322,7 +301,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   if (!rootListReady) PrepareRootMoves(wtm);
 
   EgtbSearchPieceLimit = (RootTablebaseDraw && !PuzzlingFlag && SwindleMode) ? 0 : EgtbMaxPieces;
-  if (EgtbMaxPieces != 0 && EgtbSearchPieceLimit == 0) PrintMasked(128, "Drawn at root, trying for swindle.\n");
+  if (EgtbMaxPieces != 0 && EgtbSearchPieceLimit == 0) PrintMasked(kShowGeneral, "Drawn at root, trying for swindle.\n");
 
   HashGeneration = (HashGeneration + 1) % 8;
   NextStatusLineTime = 1500;
@@ -336,9 +315,9 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
     SearchEndTime = WallClockCentiseconds();
     tree->pv[0].length = 0;
     tree->pv[0].depth = 0;
-    value = IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm) ? -32767 : DrawScoreBySide[wtm];
-    PrintMasked(6, "              depth   time  score   variation\n");
-    PrintMasked(6, "                                    (no moves)\n");
+    value = KingInCheck(tree, wtm) ? kMatedAtRoot : DrawScoreBySide[wtm];
+    PrintMasked(kShowChanges | kShowVariation, "              depth   time  score   variation\n");
+    PrintMasked(kShowChanges | kShowVariation, "                                    (no moves)\n");
     tree->nodes_searched = 1;
     if (!PuzzlingFlag) CompletedIterationValue = value;
     // A restriction set for this search must not outlive it.
@@ -348,7 +327,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
 
   AllotSearchTime(timeKind);
   CurrentIteration = SavedPrincipalVariation.depth > 1 ? SavedPrincipalVariation.depth + 1 : 1;
-  PrintMasked(6, "              depth   time  score   variation (%d)\n", CurrentIteration);
+  PrintMasked(kShowChanges | kShowVariation, "              depth   time  score   variation (%d)\n", CurrentIteration);
   SharedStore(StopForTimeCount, 0);
   SharedStore(AbandonSearchFlag, 0);
   tree->pv[0] = SavedPrincipalVariation;
@@ -436,13 +415,13 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
     const uint32_t now = WallClockCentiseconds();
     const uint32_t span = now - DisplayStartTime;
     MeasuredNodesPerSecond = span > 10 ? static_cast<int>(tree->nodes_searched * 100 / span) : 1000000;
-    if (!Stopped() && !Abandoned() && value != -32767 &&
-        (NoiseReachedLatch || TestSolvedIterations >= TestExitCount || value > 32468 || tree->pv[0].source == 2))
+    if (!Stopped() && !Abandoned() && value != kMatedAtRoot &&
+        (NoiseReachedLatch || TestSolvedIterations >= TestExitCount || value > kMateBound || tree->pv[0].source == 2))
       PrintVariationLine(tree, 5, wtm, span, value, &tree->pv[0]);
     RootWindowLow = IterationValue = value - 40;
     RootWindowHigh = value + 40;
 
-    if (CurrentIteration > 3 && value > 32468 && value >= 32767 - CurrentIteration && value > AnnouncedMateScore) break;
+    if (CurrentIteration > 3 && value > kMateBound && value >= MateIn(CurrentIteration + 1) && value > AnnouncedMateScore) break;
     if (IterationDepthCap && CurrentIteration >= IterationDepthCap) break;
     if (Stopped() || Abandoned()) break;
     if (ThinkingFlag && static_cast<int64_t>(WallClockCentiseconds() - DisplayStartTime) >= SearchTargetTime) break;
@@ -469,7 +448,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
 
 finish:
   if (SmpNiceMode && !PonderEnabled && SharedLoad(RunningWorkerCount) > 0) {
-    PrintMasked(128, "terminating SMP processes.");
+    PrintMasked(kShowGeneral, "terminating SMP processes.");
     EndAllWorkerThreads();
   }
   RootMoveRestriction = 0;

@@ -2,10 +2,12 @@
 // with aspiration windows, the root move loop and the stop rules.
 #pragma once
 
+#include "search/time_control.h"
+
 // Searches block 0's position for wtm and returns the value of the last
 // finished iteration; the best line is left in block 0's variation level 0.
-// timeKind: 1 normal, 2 the short search for a move to ponder on, 4 the
-// annotator (allotted as normal). rootListReady 1: RootMoveTable is built.
+// timeKind: a TimeKind (time_control.h). rootListReady 1: RootMoveTable is
+// built.
 int RunIterativeDeepening(int wtm, int timeKind, int rootListReady);
 
 // Window widening after the first, second and third fail at the root.

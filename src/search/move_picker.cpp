@@ -185,7 +185,7 @@ int PickNextMoveByPhase(SearchBlock* tree, int ply, int wtm) {
       }
       return 0;
     default:
-      PrintMasked(4095, "oops!  next_status.phase is bad! [normal %d]\n", state.phase);
+      PrintMasked(kShowAlways, "oops!  next_status.phase is bad! [normal %d]\n", state.phase);
       return 0;
   }
 }

@@ -2,13 +2,15 @@
 
 #include "board/attacks.h"
 #include "board/make_move.h"
+#include "board/score.h"
 #include "control/input.h"
 #include "egtb/egtb.h"
-#include "eval/parameters.h"
+#include "search/move_loop.h"
 #include "search/move_picker.h"
 #include "search/quiescence.h"
 #include "search/repetition.h"
 #include "search/search_globals.h"
+#include "search/search_settings.h"
 #include "search/smp.h"
 #include "search/stop_flags.h"
 #include "search/time_control.h"
@@ -17,21 +19,6 @@
 
 namespace {
 
-constexpr int kMateBound = 32468;
-constexpr int kFutilityAlphaLimit = 32267;
-
-inline bool KingAttacked(const SearchBlock* tree, int side) {
-  return IsSquareAttackedBy(tree, tree->position.king_square[side], 1 - side);
-}
-
-// A reduction needs a quiet move that is no free passed-pawn push.
-inline bool MoveMayBeReduced(const SearchBlock* tree, int wtm, MoveCode move) {
-  if (MoveIsTactical(move)) return false;
-  if (MovePiece(move) == kPawn &&
-      !(PassedPawnMask[wtm][MoveTo(move)] & tree->position.bitboards[1 - wtm][kPawn]))
-    return false;
-  return true;
-}
 
 // Main thread only: input and clock, every TimeCheckInterval nodes. Returns
 // true when the time is up (the search is then abandoned).
@@ -53,13 +40,7 @@ inline void RecordFailHigh(SearchBlock* tree, int ply, int wtm, int depth, MoveC
   if (first) tree->FailHighFirstCount++;
 }
 
-// The child of the move just made at ply, at childDepth (quiescence below 1).
-inline int SearchChild(SearchBlock* tree, int alpha, int beta, int wtm, int childDepth, int ply) {
-  if (childDepth < 1) return -CaptureSearchWithChecks(tree, -beta, -alpha, 1 - wtm, ply + 1);
-  return -SearchNodeAlphaBeta(tree, -beta, -alpha, 1 - wtm, childDepth, ply + 1, 1);
-}
-
-// Step j of the move loop: the remaining moves go to idle threads when the
+// Step 10j of the move loop: the remaining moves go to idle threads when the
 // node is deep enough. Returns 0 when no split took place (go on picking),
 // else 1 with *value the split's result (or 0 after an abort, *aborted set).
 inline int TrySplit(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int searched, int* value,
@@ -109,7 +90,7 @@ int PositionRepeatsOrFifty(SearchBlock* tree, int /*ply*/, int wtm) {
 }
 
 int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
-  if (KingAttacked(tree, 1 - wtm)) {
+  if (KingInCheck(tree, 1 - wtm)) {
     tree->in_check[ply + 1] = 1;
     tree->CheckExtensionCount++;
     return CheckExtension;
@@ -118,7 +99,7 @@ int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
   if (tree->picked_phase[ply] != kPhaseRemainingMoves) return 0;
   tree->ReduceCandidateCount++;
   if (depth - LmrReduction > LmrMinDistanceToFrontier && !tree->in_check[ply] &&
-      MoveMayBeReduced(tree, wtm, tree->current_move[ply])) {
+      !MoveIsTactical(tree->current_move[ply]) && !IsFreePawnPush(tree, tree->current_move[ply], wtm)) {
     tree->ReductionCount++;
     return -LmrReduction;
   }
@@ -126,35 +107,40 @@ int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
 }
 
 int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int doNull) {
-  // Other threads read the count for the speed display.
+  // Step 1: count the node (other threads read the count for the speed display).
   SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
+  // Step 2: input and clock.
   if (tree->thread_id == 0 && PollInputAndClock(tree, ply)) return 0;
+  // Step 3: ply limit.
   if (ply >= kMaxPly) return beta;
 
+  // Step 4: draw by rule.
   if (IsDrawByRule(tree, ply, wtm)) {
     const int value = DrawScoreBySide[wtm];
     if (value < beta) EndVariationAtParent(tree, ply, kVariationSearched);
     return value;
   }
 
+  // Step 5: transposition table.
   switch (ProbeTranspositionTable(tree, ply, depth, wtm, &alpha, beta)) {
-    case 1:
+    case kProbeFailHigh:
       return beta;
-    case 2:
+    case kProbeFailLow:
       return alpha;
-    case 3:
+    case kProbeExact:
       if (alpha < beta) EndVariationAtParent(tree, ply, kVariationHashHit);
       return alpha;
-    case 5:
+    case kProbeTablebase:
       if (alpha < beta) EndVariationAtParent(tree, ply, kVariationTablebase);
       return alpha;
-    case 4:
+    case kProbeNullUseless:
       doNull = 0;
       break;
-    default:
+    case kProbeNothing:
       break;
   }
 
+  // Step 6: tablebases.
   const PlyState& state = tree->ply_state[ply];
   if (ply <= CurrentIteration && tree->position.TotalAllPieces <= EgtbSearchPieceLimit &&
       state.castle[0] <= 0 && state.castle[1] <= 0 && (MoveIsTactical(tree->current_move[ply - 1]) || ply < 3)) {
@@ -179,11 +165,12 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     }
   }
 
+  // Step 7: the ply's flags and move list.
   const int in_check = tree->in_check[ply];
   tree->in_check[ply + 1] = 0;
   tree->last[ply] = tree->last[ply - 1];
 
-  // Null move: let the opponent move twice; if that still fails high the
+  // Step 8: null move. Let the opponent move twice; if that still fails high the
   // node is not worth a full search.
   const int pieces = tree->position.counts[wtm][0];
   if (doNull && alpha == beta - 1 && !in_check && pieces != 0 && (pieces > 9 || depth < 7)) {
@@ -210,7 +197,7 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     }
   }
 
-  // Internal iterative deepening on principal-variation nodes without a
+  // Step 9: internal iterative deepening on principal-variation nodes without a
   // hash move: a shallower search of the same node supplies one.
   tree->next_status[ply].phase = kPhaseHashMove;
   const bool root_window = (ply & 1) ? (alpha == RootWindowLow && beta == RootWindowHigh)
@@ -220,7 +207,7 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     int v = SearchNodeAlphaBeta(tree, alpha, beta, wtm, depth - 2, ply, 1);
     if (SearchIsAbandoned(tree)) return 0;
     if (v <= alpha) {
-      v = SearchNodeAlphaBeta(tree, -32768, beta, wtm, depth - 2, ply, 1);
+      v = SearchNodeAlphaBeta(tree, -kInfinity, beta, wtm, depth - 2, ply, 1);
       if (SearchIsAbandoned(tree)) return 0;
     }
     if (v < beta) {
@@ -232,9 +219,11 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     tree->next_status[ply].phase = kPhaseHashMove;
   }
 
+  // Step 10: the moves.
   const int original_alpha = alpha;
   int searched = 0;
   for (;;) {
+    // Step 10a-c: pick, make, reject an illegal move.
     const int phase = in_check ? PickNextEvasionByPhase(tree, ply, wtm) : PickNextMoveByPhase(tree, ply, wtm);
     if (!phase) break;
     tree->picked_phase[ply] = static_cast<uint8_t>(phase);
@@ -242,72 +231,32 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     PlayMove(tree, ply, move, wtm);
     // Out of check the evasion generator is trusted except for the rare
     // illegal move it lets through; those are rejected here as well.
-    if (KingAttacked(tree, wtm)) {
+    if (KingInCheck(tree, wtm)) {
       SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
       TakeBackMove(tree, ply, move, wtm);
     } else {
-      int ext;
-      const bool gives_check = KingAttacked(tree, 1 - wtm);
-      if (gives_check) {
-        tree->in_check[ply + 1] = 1;
-        tree->CheckExtensionCount++;
-        ext = CheckExtension;
-      } else {
-        tree->in_check[ply + 1] = 0;
-        ext = 0;
-        if (phase == kPhaseRemainingMoves) {
-          tree->ReduceCandidateCount++;
-          if (depth - LmrReduction > LmrMinDistanceToFrontier && !in_check && MoveMayBeReduced(tree, wtm, move)) {
-            tree->ReductionCount++;
-            ext = -LmrReduction;
-          }
-        }
-      }
-
-      int adjust = ext - 1;
-      bool to_quiescence = false;
-      if (searched > 0 && ext <= 0 && !in_check && !gives_check && (alpha > 0 ? alpha : -alpha) <= kFutilityAlphaLimit &&
-          depth <= 4) {
-        const int material = wtm ? tree->position.material_evaluation : -tree->position.material_evaluation;
-        if (depth == 2 && alpha >= material + FutilityMargin) {
-          to_quiescence = true;
-        } else if (depth == 3 && alpha >= material + ExtendedFutilityMargin) {
-          to_quiescence = true;
-        } else if (depth == 4 && alpha >= material + RazoringMargin) {
-          adjust -= 1;
-        }
-      }
-      const int child_depth = to_quiescence ? 0 : depth + adjust;
-      const int c = searched == 0 ? beta : alpha + 1;
-      int v = SearchChild(tree, alpha, c, wtm, child_depth, ply);
-      // Only a reduced move that had a search of its own is searched again.
-      if (v > alpha && ext < 0 && child_depth >= 1 && !SearchIsAbandoned(tree))
-        v = SearchChild(tree, alpha, c, wtm, depth - 1, ply);
+      // Step 10d-f: extension or reduction, pruning, the child searches.
+      const int ext = DecideExtensionOrReduction(tree, wtm, ply, depth);
+      int v = SearchMadeMove(tree, alpha, beta, wtm, depth, ply, ext, searched == 0, ReSearchRule::kReduced);
+      // Step 10g: abort.
       if (SearchIsAbandoned(tree)) {
         TakeBackMove(tree, ply, move, wtm);
         return 0;
       }
-
+      // Step 10h: a fail high ends the node, a better value raises alpha.
       if (v > alpha) {
-        if (v < beta && searched > 0) {
-          // Reductions and razoring are undone, extensions kept.
-          v = SearchChild(tree, alpha, beta, wtm, depth + (adjust > -1 ? adjust : -1), ply);
-          if (SearchIsAbandoned(tree)) {
-            TakeBackMove(tree, ply, move, wtm);
-            return 0;
-          }
-        }
         if (v >= beta) {
           TakeBackMove(tree, ply, move, wtm);
           RecordFailHigh(tree, ply, wtm, depth, move, v, searched == 0);
           return v;
         }
-        if (v > alpha) alpha = v;
+        alpha = v;
       }
+      // Step 10i.
       searched++;
       TakeBackMove(tree, ply, move, wtm);
     }
-    // With the main thread alone IdleWorkerCount stays 0: never a split.
+    // Step 10j: split. With the main thread alone IdleWorkerCount stays 0.
     int split_value = 0;
     bool aborted = false;
     if (TrySplit(tree, alpha, beta, wtm, depth, ply, searched, &split_value, &aborted)) {
@@ -324,12 +273,14 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     }
   }
 
+  // Step 11: no legal move, mate or stalemate.
   if (searched == 0) {
-    const int value = in_check ? ply - 32768 : DrawScoreBySide[wtm];
+    const int value = in_check ? -MateIn(ply) : DrawScoreBySide[wtm];
     if (alpha <= value && value < beta) EndVariationAtParent(tree, ply, kVariationSearched);
     return value;
   }
 
+  // Step 12: end of node.
   if (alpha == original_alpha) {
     StoreTranspositionSlot(tree, ply, depth, wtm, UPPER, alpha);
   } else {

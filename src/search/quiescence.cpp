@@ -5,6 +5,7 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/score.h"
 #include "eval/evaluate.h"
 #include "search/move_picker.h"
 #include "search/move_sort.h"
@@ -75,14 +76,10 @@ inline bool ScoreDrawByRule(SearchBlock* tree, int beta, int wtm, int ply, int* 
   return true;
 }
 
-inline bool OwnKingAttacked(const SearchBlock* tree, int wtm) {
-  return IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
-}
-
 }  // namespace
 
 int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
-  if (ply > 63) return beta;
+  if (ply >= kMaxPly) return beta;
   CountNode(tree);
   tree->last[ply] = tree->last[ply - 1];
   const int stand_pat = EvaluatePosition(tree, ply, wtm, alpha, beta);
@@ -111,7 +108,7 @@ int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
 }
 
 int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
-  if (ply >= 64) return beta;
+  if (ply >= kMaxPly) return beta;
   SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
@@ -136,12 +133,12 @@ int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int
       tree->current_move[ply] = move;
       if (stage == 1 && StaticExchangeScore(tree, MoveFrom(move), MoveTo(move), wtm) < 0) continue;
       PlayMove(tree, ply, move, wtm);
-      if (OwnKingAttacked(tree, wtm)) {
+      if (KingInCheck(tree, wtm)) {
         TakeBackMove(tree, ply, move, wtm);
         continue;
       }
       int v;
-      if (OwnKingAttacked(tree, 1 - wtm)) {
+      if (KingInCheck(tree, 1 - wtm)) {
         tree->QuiescenceCheckCount++;
         v = -CaptureSearchInCheck(tree, -beta, -best, 1 - wtm, ply + 1);
       } else {
@@ -160,7 +157,7 @@ int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int
 }
 
 int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
-  if (ply > 63) return beta;
+  if (ply >= kMaxPly) return beta;
   SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
@@ -176,7 +173,7 @@ int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int pl
     PlayMove(tree, ply, move, wtm);
     // The evasion generator lets a few illegal moves through (an en-passant
     // capture that uncovers the king); they must not hide a mate.
-    if (OwnKingAttacked(tree, wtm)) {
+    if (KingInCheck(tree, wtm)) {
       TakeBackMove(tree, ply, move, wtm);
       continue;
     }
@@ -193,7 +190,7 @@ int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int pl
     if (best != alpha) BackUpVariation(tree, ply);
     return best;
   }
-  value = OwnKingAttacked(tree, wtm) ? ply - 32768 : DrawScoreBySide[wtm];
+  value = KingInCheck(tree, wtm) ? -MateIn(ply) : DrawScoreBySide[wtm];
   if (alpha <= value && value < beta) EndVariationAtParent(tree, ply, kVariationSearched);
   return value;
 }

@@ -9,13 +9,13 @@
 // With the fifty-move counter run out, a mate on the last move still counts:
 // a side in check must have a legal evasion for the draw to stand.
 inline int FiftyMoveDrawStands(SearchBlock* tree, int ply, int wtm) {
-  if (!IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm)) return 1;
+  if (!KingInCheck(tree, wtm)) return 1;
   MoveCode* const start = tree->last[ply - 1];
   MoveCode* const end = GenEvasionMoves(tree, ply, wtm, start);
   for (MoveCode* m = start; m < end; m++) {
     const MoveCode move = *m;
     PlayMove(tree, ply, move, wtm);
-    const int legal = !IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
+    const int legal = !KingInCheck(tree, wtm);
     TakeBackMove(tree, ply, move, wtm);
     if (legal) return 1;
   }

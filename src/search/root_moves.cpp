@@ -7,9 +7,13 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/score.h"
 #include "book/book.h"
-#include "control/game_state.h"
+#include "control/display_state.h"
+#include "control/game_record.h"
+#include "control/mode_state.h"
 #include "control/output.h"
+#include "control/search_limits.h"
 #include "egtb/egtb.h"
 #include "search/move_sort.h"
 #include "search/quiescence.h"
@@ -51,7 +55,7 @@ void PrepareRootMoves(int wtm) {
   if (TablebasesJudgeRoot(tree) && ProbeEgtbScore(tree, 1, wtm, &s)) {
     const int material = tree->position.material_evaluation;
     if (SwindleMode && s == DrawScoreBySide[wtm] && (wtm ? material > 0 : material < 0)) RootTablebaseDraw = 1;
-    if (s > 32468) mate_bound = -s - 1;
+    if (s > kMateBound) mate_bound = -s - 1;
   }
 
   EasyMoveFlag = 0;
@@ -75,7 +79,7 @@ void PrepareRootMoves(int wtm) {
       continue;
     }
     PlayMove(tree, 1, move, wtm);
-    if (IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm)) {
+    if (KingInCheck(tree, wtm)) {
       score[i] = kDroppedScore;
     } else {
       tree->current_move[1] = move;
@@ -93,7 +97,7 @@ void PrepareRootMoves(int wtm) {
         }
       }
       if (!judged) {
-        score[i] = -CaptureSearch(tree, -32768, 32768, 1 - wtm, 2);
+        score[i] = -CaptureSearch(tree, -kInfinity, kInfinity, 1 - wtm, 2);
         if (saved_first && SameMoveFields(move, saved_first)) score[i] += kStoredLineBonus;
         if (MovePromotion(move) && MovePromotion(move) != kQueen) score[i] -= 50;
       }
@@ -120,12 +124,12 @@ void PrepareRootMoves(int wtm) {
     }
   }
 
-  if (DisplayOptions & 512) {
-    PrintMasked(512, "%d moves at root\n", count);
-    PrintMasked(512, "        move   score\n");
+  if (DisplayOptions & kShowPly1) {
+    PrintMasked(kShowPly1, "%d moves at root\n", count);
+    PrintMasked(kShowPly1, "        move   score\n");
     for (int i = 0; i < count; i++) {
-      PrintMasked(512, "%12s", MoveToShortAlgebraic(tree, start[i], 1, wtm));
-      PrintMasked(512, "%8d\n", score[i]);
+      PrintMasked(kShowPly1, "%12s", MoveToShortAlgebraic(tree, start[i], 1, wtm));
+      PrintMasked(kShowPly1, "%8d\n", score[i]);
     }
   }
 
@@ -183,7 +187,7 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
     SharedStore(entry.status, entry.status | kRootSearched);
     tree->root_move_index = i;
 
-    if (NodesPastNoise(tree) && (DisplayOptions & 32)) {
+    if (NodesPastNoise(tree) && (DisplayOptions & kShowMoves)) {
       SpinLockAcquire(&ConsoleOutputLock);
       snprintf(rootTree->root_move_count_text, sizeof(rootTree->root_move_count_text), "%d/%d", i + 1,
                RootMoveCount);
@@ -192,7 +196,7 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
       const uint32_t shown = now - DisplayStartTime;
       printf(pondering ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", CurrentIteration,
              FormatClockPadded(shown), rootTree->root_move_count_text);
-      if ((DisplayOptions & 32) && (DisplayOptions & 64)) {
+      if ((DisplayOptions & kShowMoves) && (DisplayOptions & kShowMoveNumbers)) {
         printf("%d. ", SharedLoad(MoveNumber));
         if (wtm != 1) printf("... ");
       }
@@ -274,7 +278,7 @@ int IsLegalAtScratchPly(SearchBlock* tree, int ply, int wtm, MoveCode move) {
     if (*m != move) continue;
     if (MoveCaptured(*m) == kKing) return 0;
     PlayMove(tree, kScratchPly, *m, wtm);
-    const int legal = !IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm);
+    const int legal = !KingInCheck(tree, wtm);
     TakeBackMove(tree, kScratchPly, *m, wtm);
     return legal;
   }
@@ -301,17 +305,17 @@ void ReorderRootMovesAfterIteration() {
       if (i == 0 || RootMoveTable[i].nodes > third) RootMoveTable[i].status |= kRootBigSubtree;
     for (int i = n / 4 + 1; i < n; i++) RootMoveTable[i].status |= kRootLate;
   }
-  if (DisplayOptions & 256) {
+  if (DisplayOptions & kShowNodes) {
     uint64_t total = 0;
-    PrintMasked(128, "       move       nodes      hi/low   reduce\n");
+    PrintMasked(kShowGeneral, "       move       nodes      hi/low   reduce\n");
     for (int i = 0; i < n; i++) {
       const RootMoveEntry& e = RootMoveTable[i];
-      PrintMasked(128, " %10s  %10llu       %d   %d     %d\n", MoveToShortAlgebraic(block0, e.move, 1, RootSideToMove),
+      PrintMasked(kShowGeneral, " %10s  %10llu       %d   %d     %d\n", MoveToShortAlgebraic(block0, e.move, 1, RootSideToMove),
                   static_cast<unsigned long long>(e.nodes), (e.status & kRootFailHighBits) ? 1 : 0,
                   (e.status & kRootFailLowBits) ? 1 : 0, (e.status & kRootLate) ? 1 : 0);
       total += e.nodes;
     }
-    PrintMasked(256, "      total  %10llu\n", static_cast<unsigned long long>(total));
+    PrintMasked(kShowNodes, "      total  %10llu\n", static_cast<unsigned long long>(total));
   }
   for (int i = 0; i < n; i++) RootMoveTable[i].nodes = 0;
 }

@@ -7,7 +7,11 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/notation.h"
-#include "control/game_state.h"
+#include "board/score.h"
+#include "control/display_state.h"
+#include "control/game_record.h"
+#include "control/mode_state.h"
+#include "control/opponent_state.h"
 #include "control/output.h"
 #include "search/move_picker.h"
 #include "search/search_globals.h"
@@ -42,8 +46,8 @@ uint64_t PositionKeyFor(const SearchBlock* tree, int wtm) {
 
 // Undoes the ply adjustment of a stored mate score, as the probe does.
 int ValueAtPly(int stored, int ply) {
-  if (stored > 32468) return stored - ply + 1;
-  if (stored < -32468) return stored + ply - 1;
+  if (stored > kMateBound) return stored - ply + 1;
+  if (stored < -kMateBound) return stored + ply - 1;
   return stored;
 }
 
@@ -93,8 +97,8 @@ void PrintVariationLine(SearchBlock* tree, int type, int wtm, unsigned time, int
   int busy_moves = 0;
   for (int i = 0; i < RootMoveCount; i++)
     if ((RootMoveTable[i].status & kRootBigSubtree) && !(RootMoveTable[i].status & kRootSearched)) busy_moves++;
-  const int mask = type == 5 ? 4 : 2;
-  const bool numbers = (DisplayOptions & 0x40) != 0;
+  const int mask = type == 5 ? kShowVariation : kShowChanges;
+  const bool numbers = (DisplayOptions & kShowMoveNumbers) != 0;
 
   LineText line;
   int move_number = SharedLoad(MoveNumber);  // helpers print at a root split
@@ -127,7 +131,7 @@ void PrintVariationLine(SearchBlock* tree, int type, int wtm, unsigned time, int
       // The table's move is checked for geometry only; one that leaves the
       // own king attacked ends the line as well.
       PlayMove(tree, ply, move, side);
-      if (IsSquareAttackedBy(tree, tree->position.king_square[side], 1 - side)) {
+      if (KingInCheck(tree, side)) {
         TakeBackMove(tree, ply, move, side);
         break;
       }

@@ -6,6 +6,7 @@
 
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/loop_state.h"
 #include "control/output.h"
 #include "search/smp.h"
 #include "search/search_globals.h"
@@ -150,16 +151,16 @@ void StartWorkerThreads() {
   PrepareWorkSlots();
   if (!SearchBlockTable[0]) {
     if (!PrepareThreadRecords(0)) {
-      PrintMasked(4095, "ERROR.  no memory for the SMP blocks, parallel threads disabled.\n");
+      PrintMasked(kShowAlways, "ERROR.  no memory for the SMP blocks, parallel threads disabled.\n");
       MaxThreads = 1;
       return;
     }
   }
   if (SharedLoad(IdleWorkerCount) + 1 >= threads) return;
   for (int t = SharedLoad(RunningWorkerCount) + 1; t < threads; t++) {
-    PrintMasked(128, "starting thread %d\n", t);
+    PrintMasked(kShowGeneral, "starting thread %d\n", t);
     if (!PrepareThreadRecords(t)) {
-      PrintMasked(4095, "ERROR.  no memory for the SMP blocks of thread %d, using %d threads.\n", t, t);
+      PrintMasked(kShowAlways, "ERROR.  no memory for the SMP blocks of thread %d, using %d threads.\n", t, t);
       MaxThreads = t;
       return;
     }
@@ -175,7 +176,7 @@ void StartWorkerThreads() {
       SharedStore(ThreadWorkSlot[t], SlotEndMark());
       SharedStore(RunningWorkerCount, SharedLoad(RunningWorkerCount) - 1);
       SpinLockRelease(&ThreadTableLock);
-      PrintMasked(4095, "ERROR.  unable to start thread %d (%s), using %d threads.\n", t, strerror(error), t);
+      PrintMasked(kShowAlways, "ERROR.  unable to start thread %d (%s), using %d threads.\n", t, strerror(error), t);
       MaxThreads = t;
       return;
     }

@@ -3,8 +3,9 @@
 
 #include "board/attacks.h"
 #include "board/make_move.h"
+#include "control/game_record.h"
 #include "control/output.h"
-#include "eval/parameters.h"
+#include "search/move_loop.h"
 #include "search/move_picker.h"
 #include "search/node_search.h"
 #include "search/quiescence.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kFutilityAlphaLimit = 32267;
 constexpr int kShortageMessages = 5;
 
 int block_shortages = 0;  // under ThreadTableLock
@@ -23,10 +23,6 @@ int block_shortages = 0;  // under ThreadTableLock
 int ThreadsInUse() {
   if (MaxThreads < 1) return 1;
   return MaxThreads > kMaxSearchThreads ? kMaxSearchThreads : MaxThreads;
-}
-
-inline bool KingAttacked(const SearchBlock* tree, int side) {
-  return IsSquareAttackedBy(tree, tree->position.king_square[side], 1 - side);
 }
 
 SearchBlock* FreeRecordOf(int t) {
@@ -68,11 +64,11 @@ SearchBlock* AcquireSearchBlock(SearchBlock* parent, int t) {
   if (!child) {
     block_shortages++;
     if (block_shortages <= kShortageMessages)
-      PrintMasked(128, "WARNING.  optimal SMP block cannot be allocated, thread %d\n", t);
+      PrintMasked(kShowGeneral, "WARNING.  optimal SMP block cannot be allocated, thread %d\n", t);
     const int threads = ThreadsInUse();
     for (int other = 0; other < threads && !child; other++) child = FreeRecordOf(other);
     if (!child) {
-      if (block_shortages <= kShortageMessages) PrintMasked(128, "ERROR.  no SMP block can be allocated\n");
+      if (block_shortages <= kShortageMessages) PrintMasked(kShowGeneral, "ERROR.  no SMP block can be allocated\n");
       return nullptr;
     }
   }
@@ -187,49 +183,17 @@ int SearchAtSplitPoint(SearchBlock* block, int alpha, int beta, int /*value*/, i
     block->picked_phase[ply] = static_cast<uint8_t>(phase);
     block->current_move[ply] = move;
     PlayMove(block, ply, move, wtm);
-    if (KingAttacked(block, wtm)) {
+    if (KingInCheck(block, wtm)) {
       TakeBackMove(block, ply, move, wtm);
       continue;
     }
     working = move;
     const uint64_t nodes_before = block->nodes_searched;
     const int ext = DecideExtensionOrReduction(block, wtm, ply, depth);
-    int adjust = ext - 1;
-    bool to_quiescence = false;
-    // The root loop itself does not prune, so neither does a root split.
-    if (ply > 1 && ext <= 0 && !in_check && !block->in_check[ply + 1] &&
-        (alpha > 0 ? alpha : -alpha) <= kFutilityAlphaLimit && depth <= 4) {
-      const int material = wtm ? block->position.material_evaluation : -block->position.material_evaluation;
-      if (depth == 2 && alpha >= material + FutilityMargin)
-        to_quiescence = true;
-      else if (depth == 3 && alpha >= material + ExtendedFutilityMargin)
-        to_quiescence = true;
-      else if (depth == 4 && alpha >= material + RazoringMargin)
-        adjust -= 1;
-    }
-    const int child_depth = depth + adjust;
-    int v;
-    if (to_quiescence || child_depth < 1) {
-      v = -CaptureSearchWithChecks(block, -alpha - 1, -alpha, 1 - wtm, ply + 1);
-    } else {
-      v = -SearchNodeAlphaBeta(block, -alpha - 1, -alpha, 1 - wtm, child_depth, ply + 1, 1);
-      if (v > alpha && adjust < -1 && !SearchIsAbandoned(block))
-        v = -SearchNodeAlphaBeta(block, -alpha - 1, -alpha, 1 - wtm, depth - 1, ply + 1, 1);
-    }
+    const int v = SearchMadeMove(block, alpha, beta, wtm, depth, ply, ext, false, ReSearchRule::kReducedOrRazored);
     if (SearchIsAbandoned(block)) {
       TakeBackMove(block, ply, move, wtm);
       break;
-    }
-    if (v > alpha && v < beta) {
-      const int full = depth + (adjust > -1 ? adjust : -1);
-      if (full < 1)
-        v = -CaptureSearchWithChecks(block, -beta, -alpha, 1 - wtm, ply + 1);
-      else
-        v = -SearchNodeAlphaBeta(block, -beta, -alpha, 1 - wtm, full, ply + 1, 1);
-      if (SearchIsAbandoned(block)) {
-        TakeBackMove(block, ply, move, wtm);
-        break;
-      }
     }
     if (ply == 1) {
       SpinLockAcquire(&RootBestLock);

@@ -7,8 +7,13 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "control/game_state.h"
+#include "control/clock_state.h"
+#include "control/display_state.h"
+#include "control/game_record.h"
+#include "control/mode_state.h"
+#include "control/opponent_state.h"
 #include "control/output.h"
+#include "control/search_limits.h"
 #include "search/search_globals.h"
 #include "search/spin_lock.h"
 
@@ -61,7 +66,7 @@ void AllotSearchTime(int kind) {
   // What the absolute limit may spend beyond the target.
   int64_t reserved_clock;
 
-  if (SuddenDeathState == 1) {
+  if (SuddenDeathState == kSuddenDeathNow) {
     // The move count of a sudden-death control is nominal (1000); the operator
     // time is reserved only for the moves this allotment plans for.
     const int64_t planned = inc ? (PonderEnabled ? 23 : 28) : (PonderEnabled ? 29 : 35);
@@ -113,7 +118,7 @@ void AllotSearchTime(int kind) {
     for (int i = 0; i < 6; i++) {
       if (static_cast<float>(opponent) > kFactors[i] * static_cast<float>(own)) {
         target /= kDivisors[i];
-        PrintMasked(128, "vorlan is behind %4.1f on time, reducing by 1/%d.\n", kFactors[i], kDivisors[i]);
+        PrintMasked(kShowGeneral, "vorlan is behind %4.1f on time, reducing by 1/%d.\n", kFactors[i], kDivisors[i]);
         break;
       }
     }
@@ -127,11 +132,11 @@ void AllotSearchTime(int kind) {
     }
   }
   if (FixedMoveTime) target = limit = FixedMoveTime;
-  if (kind == 2 || BookMoveSearchFlag) {
+  if (kind == kTimePonderMove || BookMoveSearchFlag) {
     target /= 10;
     limit = 3 * target;
   }
-  if (SuddenDeathState == 0 && !FixedMoveTime) {
+  if (SuddenDeathState == kNoSuddenDeath && !FixedMoveTime) {
     const int64_t cap = 3 * static_cast<int64_t>(PrimaryControlTime) / AtLeastOne(PrimaryControlMoves);
     if (cap < target) target = cap;
   }
@@ -149,10 +154,10 @@ void AllotSearchTime(int kind) {
   }
 
   SharedStore(SearchTargetTime, Clamp32(target));
-  if (kind != 2) {
+  if (kind != kTimePonderMove) {
     char line[256], a[32], b[32], c[32];
     size_t n = 0;
-    if (SuddenDeathState == 0)
+    if (SuddenDeathState == kNoSuddenDeath)
       n += snprintf(line + n, sizeof(line) - n, "              time surplus %s  ",
                     FormatClockPadded(static_cast<unsigned>(surplus)));
     else
@@ -164,7 +169,7 @@ void AllotSearchTime(int kind) {
     if (TimeUsagePercent != 0) n += snprintf(line + n, sizeof(line) - n, "/(%d)", TimeUsagePercent);
     if (EasyMoveFlag) n += snprintf(line + n, sizeof(line) - n, " [easy move]");
     snprintf(line + n, sizeof(line) - n, "\n");
-    PrintMasked(128, "%s", line);
+    PrintMasked(kShowGeneral, "%s", line);
   }
   if (target <= 1) {
     target = 1;
@@ -190,7 +195,7 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
 
   // Unsigned difference: right across a wrap of the 32-bit clock.
   const uint32_t elapsed = WallClockCentiseconds() - SharedLoad(DisplayStartTime);
-  if (nodes > NoiseLevel && (DisplayOptions & 32) && elapsed > SharedLoad(NextStatusLineTime)) {
+  if (nodes > NoiseLevel && (DisplayOptions & kShowMoves) && elapsed > SharedLoad(NextStatusLineTime)) {
     SpinLockAcquire(&ConsoleOutputLock);
     char move_text[sizeof(tree->root_move_text) + 1], count_text[sizeof(tree->root_move_count_text) + 1];
     snprintf(move_text, sizeof(move_text), "%.*s", static_cast<int>(sizeof(tree->root_move_text)), tree->root_move_text);
@@ -198,7 +203,7 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
              tree->root_move_count_text);
     printf(pondering ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", iteration,
            FormatClockPadded(elapsed), count_text);
-    if ((DisplayOptions & 32) && (DisplayOptions & 64)) {
+    if ((DisplayOptions & kShowMoves) && (DisplayOptions & kShowMoveNumbers)) {
       printf("%d. ", SharedLoad(MoveNumber));
       if (RootSideToMove != 1) printf("... ");
     }
@@ -245,11 +250,11 @@ void ChargeClockForMove(int used, int side) {
   int64_t clock = SharedLoad(EngineClock);
   clock -= ChargeableTime(spent, clock);
   if (--MovesToTimeControl == 0) {
-    if (SuddenDeathState == 2) SuddenDeathState = 1;
+    if (SuddenDeathState == kSuddenDeathLater) SuddenDeathState = kSuddenDeathNow;
     SharedStore(OpponentClock, SaturatedClock(int64_t{SharedLoad(OpponentClock)} + SecondaryControlTime));
     clock += SecondaryControlTime;
     MovesToTimeControl = SecondaryControlMoves;
-    PrintMasked(4095, "time control reached\n");
+    PrintMasked(kShowAlways, "time control reached\n");
   }
   SharedStore(EngineClock, SaturatedClock(clock + increment));
 }

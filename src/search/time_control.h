@@ -19,8 +19,15 @@ uint32_t SystemWallClockCentiseconds();
 // way to the interface.
 constexpr int kClockReserve = 5;
 
-// kind 2: the short search for a move to ponder on; anything else a normal
-// search. Sets SearchTargetTime and SearchAbsoluteTimeLimit.
+// What a search's time is allotted for.
+enum TimeKind : int {
+  kTimeNormal = 1,      // the game loop, analysis, test suites, bench
+  kTimePonderMove = 2,  // the short search for a move to ponder on
+  kTimeAnnotate = 4,    // the annotator (allotted as a normal search)
+};
+
+// kind: a TimeKind; anything but kTimePonderMove is a normal search. Sets
+// SearchTargetTime and SearchAbsoluteTimeLimit.
 void AllotSearchTime(int kind);
 
 // 1 to stop the running search, else 0. rootMoveBoundary is 1 between two

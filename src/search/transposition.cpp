@@ -6,21 +6,17 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/score.h"
 #include "control/output.h"
-#include "eval/parameters.h"
-#include "search/pawn_hash.h"
+#include "eval/pawn_hash.h"
 #include "search/root_moves.h"
 #include "search/search_globals.h"
+#include "search/search_settings.h"
 #include "search/spin_lock.h"
 
 namespace {
 
-constexpr int kMateBound = 32468;
-constexpr int kDefaultPawnHashEntries = 32768;
-// A size argument is a 32-bit number; with its suffixes it is held below
-// 2^40 bytes, far above the largest table, so that no product overflows.
-constexpr int64_t kMaxSizeArgument = 2147483647;
-constexpr int64_t kMaxSizeBytes = int64_t{1} << 40;
+constexpr int kDefaultPawnHashEntries = 1 << 15;
 
 inline uint64_t PositionKey(const SearchBlock* tree, int wtm) {
   return wtm ? tree->position.hash_key : ~tree->position.hash_key;
@@ -54,18 +50,18 @@ inline int ValueAtPly(int stored, int ply) {
 }
 
 // The cut-off tests shared by both slots; 0 when the entry decides nothing.
-inline int BoundResult(uint64_t word, int ply, int* alpha, int beta) {
+inline ProbeResult BoundResult(uint64_t word, int ply, int* alpha, int beta) {
   const int value = ValueAtPly(SlotValue(word), ply);
   switch (SlotBound(word)) {
     case EXACT:
       *alpha = value;
-      return SlotDraft(word) == kTablebaseDraft ? 5 : 3;
+      return SlotDraft(word) == kTablebaseDraft ? kProbeTablebase : kProbeExact;
     case UPPER:
-      return value <= *alpha ? 2 : 0;
+      return value <= *alpha ? kProbeFailLow : kProbeNothing;
     case LOWER:
-      return value >= beta ? 1 : 0;
+      return value >= beta ? kProbeFailHigh : kProbeNothing;
     default:
-      return 0;
+      return kProbeNothing;
   }
 }
 
@@ -75,62 +71,9 @@ inline bool NullMoveUseless(uint64_t word, int depth, int beta) {
          SlotValue(word) < beta;
 }
 
-// atoi-style: optional blanks and sign, then leading digits (a negative size
-// is below every minimum). Then K or k multiplies by 1024, M or m by 1048576 (both letters: both
-// factors). A number too large for 32 bits or any other letter after it
-// would size the table silently wrong, so those get a message and false.
-bool ReadSizeWithSuffix(const char* text, int64_t* size) {
-  const char* c = text;
-  while (*c == ' ' || *c == '\t') c++;
-  bool negative = false;
-  if (*c == '-' || *c == '+') negative = *c++ == '-';
-  const char* digits = c;
-  int64_t value = 0;
-  for (; *c >= '0' && *c <= '9'; c++) {
-    value = value * 10 + (*c - '0');
-    if (value > kMaxSizeArgument + 1) value = kMaxSizeArgument + 1;
-  }
-  if (c == digits) {  // no number at all reads as 0, below every minimum
-    *size = 0;
-    return true;
-  }
-  if (!negative && value > kMaxSizeArgument) {
-    printf("ERROR.  Size %s is out of range.\n", text);
-    fflush(stdout);
-    return false;
-  }
-  if (negative) value = -value;
-  for (; *c; c++) {
-    if (*c == '\n' || *c == '\r' || *c == ' ' || *c == '\t') {
-      continue;  // a line's own end, as in the lines "level" runs
-    } else if (*c == 'K' || *c == 'k') {
-      value *= 1024;
-    } else if (*c == 'M' || *c == 'm') {
-      value *= 1048576;
-    } else {
-      printf("ERROR.  Unknown size suffix in %s (K or M).\n", text);
-      fflush(stdout);
-      return false;
-    }
-    if (value > kMaxSizeBytes || value < -kMaxSizeBytes) value = value < 0 ? -kMaxSizeBytes : kMaxSizeBytes;
-  }
-  *size = value;
-  return true;
-}
-
 void WipeTranspositionSlots() {
   for (uint32_t b = 0; b < TranspositionBucketCount; b++)
     for (TranspositionSlot& slot : TranspositionTable[b].slots) slot = {kWipedSlotWord, 0};
-}
-
-void ReportHashSize() {
-  const uint64_t bytes = TranspositionTable ? uint64_t{TranspositionBucketCount} * sizeof(TranspositionBucket) : 0;
-  PrintMasked(128, "hash table memory = %s bytes.\n", FormatSizeWithSuffix(bytes, 1));
-}
-
-void ReportPawnHashSize() {
-  const uint64_t bytes = PawnHashTable ? uint64_t{PawnHashEntryCount} * sizeof(PawnHashEntry) : 0;
-  PrintMasked(128, "pawn hash table memory = %s bytes.\n", FormatSizeWithSuffix(bytes, 1));
 }
 
 }  // namespace
@@ -144,22 +87,22 @@ int HashTableSizeLog2(uint64_t bytes, uint64_t entry_size) {
   return log2;
 }
 
-int ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int* alpha, int beta) {
+ProbeResult ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int* alpha, int beta) {
   tree->hash_move[ply] = 0;
-  if (!TranspositionTable) return 0;
+  if (!TranspositionTable) return kProbeNothing;
   const uint64_t key = PositionKey(tree, wtm);
   TranspositionBucket& bucket = BucketOf(key);
   const int age = SharedLoad(HashGeneration);
-  int result = 0;
+  ProbeResult result = kProbeNothing;
 
   TranspositionSlot& first = bucket.slots[0];
   if (SharedLoad(first.key) == key) {
     uint64_t word = SharedLoad(first.word);
     if (SlotAge(word) != age) SharedStore(first.word, word = WithAge(word, age));
     tree->hash_move[ply] = SlotMove(word);
-    if (NullMoveUseless(word, depth, beta)) result = 4;
+    if (NullMoveUseless(word, depth, beta)) result = kProbeNullUseless;
     if (SlotDraft(word) >= depth) {
-      const int decided = BoundResult(word, ply, alpha, beta);
+      const ProbeResult decided = BoundResult(word, ply, alpha, beta);
       if (decided) return decided;
     }
   }
@@ -169,9 +112,9 @@ int ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int*
   uint64_t word = SharedLoad(other.word);
   if (SlotAge(word) != age) SharedStore(other.word, word = WithAge(word, age));
   if (tree->hash_move[ply] == 0) tree->hash_move[ply] = SlotMove(word);
-  if (NullMoveUseless(word, depth, beta)) result = 4;
+  if (NullMoveUseless(word, depth, beta)) result = kProbeNullUseless;
   if (SlotDraft(word) < depth) return result;
-  const int decided = BoundResult(word, ply, alpha, beta);
+  const ProbeResult decided = BoundResult(word, ply, alpha, beta);
   return decided ? decided : result;
 }
 
@@ -232,9 +175,9 @@ void InstallPrincipalVariation(SearchBlock* tree, int wtm) {
     tree->pv[ply] = tree->pv[ply - 1];
     const MoveCode move = tree->pv[ply].moves[ply];
     if (!IsLegalAtScratchPly(tree, ply, side, move)) {
-      PrintMasked(4095, "ERROR, not installing bogus pv info at ply=%d\n", ply);
-      PrintMasked(4095, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move), MovePiece(move));
-      PrintMasked(4095, "pathlen=%d\n", tree->pv[ply].length);
+      PrintMasked(kShowAlways, "ERROR, not installing bogus pv info at ply=%d\n", ply);
+      PrintMasked(kShowAlways, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move), MovePiece(move));
+      PrintMasked(kShowAlways, "pathlen=%d\n", tree->pv[ply].length);
       break;
     }
     if (TranspositionTable) {
@@ -278,7 +221,7 @@ void AllocateHashTablesAtStartup() {
     failed |= !ResizeTranspositionTable((uint64_t{1} << TranspositionSizeLog2) * sizeof(TranspositionBucket));
   if (!PawnHashTable) failed |= !ResizePawnHashTable(uint64_t{kDefaultPawnHashEntries} * sizeof(PawnHashEntry));
   if (failed) {
-    PrintMasked(128, "malloc() failed, not enough memory.\n");
+    PrintMasked(kShowGeneral, "malloc() failed, not enough memory.\n");
     free(TranspositionTable);
     TranspositionTable = nullptr;
     TranspositionBucketCount = 0;
@@ -287,50 +230,4 @@ void AllocateHashTablesAtStartup() {
     AllocatePawnHashTable(0);
   }
   WipeHashTables();
-}
-
-CommandResult HashCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
-  if (CommandWordCount < 2) {
-    ReportHashSize();
-    return kHandled;
-  }
-  int64_t size = 0;
-  if (!ReadSizeWithSuffix(CommandWords[1], &size)) return kHandled;
-  if (size < 49152) {
-    printf("ERROR.  Minimum hash table size is 48K bytes.\n");
-    fflush(stdout);
-    return kHandled;
-  }
-  if (!ResizeTranspositionTable(static_cast<uint64_t>(size))) {
-    // The old table stays in use; the report shows what is kept.
-    printf("malloc() failed, not enough memory.\n");
-    ReportHashSize();
-    return kHandled;
-  }
-  EraseTranspositionScores();
-  ReportHashSize();
-  return kHandled;
-}
-
-CommandResult HashpCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
-  if (CommandWordCount < 2) {
-    ReportPawnHashSize();
-    return kHandled;
-  }
-  int64_t size = 0;
-  if (!ReadSizeWithSuffix(CommandWords[1], &size)) return kHandled;
-  if (size < 16384) {
-    printf("ERROR.  Minimum pawn hash table size is 16K bytes.\n");
-    fflush(stdout);
-    return kHandled;
-  }
-  if (!ResizePawnHashTable(static_cast<uint64_t>(size))) {
-    printf("malloc() failed, not enough memory.\n");
-    ReportPawnHashSize();
-    return kHandled;
-  }
-  ReportPawnHashSize();
-  return kHandled;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "control/interpreter.h"
+#include "board/board.h"
 
 struct SearchBlock;
 
@@ -25,9 +25,11 @@ struct TranspositionBucket {
 static_assert(sizeof(TranspositionBucket) == 48, "a bucket is 48 bytes");
 
 // Bound types.
-constexpr int LOWER = 1;  // fail high: the value is a lower bound
-constexpr int UPPER = 2;  // fail low: the value is an upper bound
-constexpr int EXACT = 3;
+enum Bound : int {
+  LOWER = 1,  // fail high: the value is a lower bound
+  UPPER = 2,  // fail low: the value is an upper bound
+  EXACT = 3,
+};
 
 constexpr int kTablebaseDraft = 256;
 constexpr uint64_t kWipedSlotWord = uint64_t{7} << 61;
@@ -44,10 +46,18 @@ constexpr uint64_t PackSlotWord(int age, int bound, int move, int draft, int val
          static_cast<uint64_t>((value + 65536) & 0x1ffff);
 }
 
-// Results: 0 nothing usable, 1 fail high (return beta), 2 fail low (return
-// alpha), 3 exact (alpha holds the value), 4 a null move is useless here, 5
-// exact tablebase result. Sets tree->hash_move[ply].
-int ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int* alpha, int beta);
+// What a probe found.
+enum ProbeResult : int {
+  kProbeNothing = 0,
+  kProbeFailHigh = 1,       // return beta
+  kProbeFailLow = 2,        // return alpha
+  kProbeExact = 3,          // alpha holds the value
+  kProbeNullUseless = 4,    // a null move would fail low here
+  kProbeTablebase = 5,      // alpha holds an exact tablebase value
+};
+
+// Sets tree->hash_move[ply].
+ProbeResult ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int* alpha, int beta);
 void StoreTranspositionSlot(SearchBlock* tree, int ply, int depth, int wtm, int type, int value);
 // Empties both tables and restarts HashGeneration at 0.
 void WipeHashTables();
@@ -69,7 +79,3 @@ int ResizeTranspositionTable(uint64_t bytes);
 // bytes / entry_size, computed in 64 bits and capped at 2^30 entries (2^26 in a
 // 32-bit build, where a table must stay below 4 GiB).
 int HashTableSizeLog2(uint64_t bytes, uint64_t entry_size);
-
-// Command handlers for `hash` and `hashp`.
-CommandResult HashCommand(SearchBlock* tree);
-CommandResult HashpCommand(SearchBlock* tree);

@@ -16,6 +16,7 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "control/display_state.h"
 #include "control/output.h"
 #include "test_support.h"
 

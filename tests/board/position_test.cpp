@@ -6,6 +6,8 @@
 #include "board/board.h"
 #include "board/tables.h"
 #include "control/game_state.h"
+#include "control/material_draw.h"
+#include "control/setup.h"
 #include "search/search_globals.h"
 #include "test_support.h"
 

@@ -19,9 +19,10 @@ class EngineProcess {
  public:
   // env: "NAME=value" entries added to the environment; dir: working
   // directory of the child (empty: unchanged); terminal: standard input is
-  // a terminal without echo instead of a pipe.
+  // a terminal without echo instead of a pipe; uid: the user id the child
+  // runs as (-1: unchanged; needs root).
   EngineProcess(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir,
-                bool terminal = false) {
+                bool terminal = false, int uid = -1) {
     int in[2] = {-1, -1}, out[2];
     if (pipe(out) != 0) return;
     int slave = -1;
@@ -47,6 +48,7 @@ class EngineProcess {
       // The child must not hold the test's ends, or input never ends.
       for (int fd = 3; fd < 256; fd++) close(fd);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+      if (uid >= 0 && setuid(static_cast<uid_t>(uid)) != 0) _exit(125);
       for (const std::string& e : env) putenv(strdup(e.c_str()));
       std::vector<char*> argv;
       argv.push_back(strdup(VORLAN_ENGINE));

@@ -12,6 +12,7 @@
 #include "control/engine_move.h"
 #include "control/game_files.h"
 #include "control/game_state.h"
+#include "control/setup.h"
 #include "engine_process.h"
 #include "search/search_globals.h"
 #include "test_support.h"
@@ -73,7 +74,7 @@ TEST(EngineMoveRecord, PositionBeforeTheMoveIsRecordedOnce) {
   RebuildDerivedBoardData(block0);
   const uint64_t before = block0->position.hash_key;
   const int saved_moves = MovesToTimeControl, saved_clock = EngineClock;
-  wtm = 1;
+  GameWtm = 1;
   MoveNumber = 1;
   char text[] = "Nf3";
   const MoveCode move = ParseMoveText(block0, text, 0, 1, 1, 0);
@@ -88,9 +89,9 @@ TEST(EngineMoveRecord, PositionBeforeTheMoveIsRecordedOnce) {
   EXPECT_EQ(block0->rep_index[1], 1);
   EXPECT_EQ(block0->rep_list[1][0], before);
   EXPECT_EQ(block0->rep_index[0], 0);
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(GameWtm, 0);
   EXPECT_EQ(MoveNumber, 1);
-  wtm = 1;
+  GameWtm = 1;
   MoveNumber = 1;
   MovesToTimeControl = saved_moves;
   EngineClock = saved_clock;
@@ -109,18 +110,18 @@ TEST(EngineMoveRecord, RepetitionClaimFollowsTheMoveInXboardMode) {
   RebuildDerivedBoardData(block0);
   block0->rep_index[0] = block0->rep_index[1] = 0;
   const int saved_moves = MovesToTimeControl, saved_clock = EngineClock;
-  wtm = 1;
+  GameWtm = 1;
   MoveNumber = 1;
   for (const char* played : {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1"}) {
     char text[8];
     snprintf(text, sizeof(text), "%s", played);
-    const MoveCode move = ParseMoveText(block0, text, 0, wtm, 1, 0);
+    const MoveCode move = ParseMoveText(block0, text, 0, GameWtm, 1, 0);
     ASSERT_NE(move, 0) << played;
-    PlayMoveAtRoot(block0, move, wtm);
-    wtm = !wtm;
+    PlayMoveAtRoot(block0, move, GameWtm);
+    GameWtm = !GameWtm;
   }
   char text[] = "Ng8";
-  const MoveCode move = ParseMoveText(block0, text, 0, wtm, 1, 0);
+  const MoveCode move = ParseMoveText(block0, text, 0, GameWtm, 1, 0);
   ASSERT_NE(move, 0);
   block0->pv[0].moves[1] = move;
   block0->pv[0].length = 1;
@@ -137,7 +138,7 @@ TEST(EngineMoveRecord, RepetitionClaimFollowsTheMoveInXboardMode) {
   XboardMode = 0;
   DrawScoreBySide[0] = DrawScoreBySide[1] = 0;
   block0->rep_index[0] = block0->rep_index[1] = 0;
-  wtm = 1;
+  GameWtm = 1;
   MoveNumber = 1;
   MovesToTimeControl = saved_moves;
   EngineClock = saved_clock;
@@ -161,12 +162,12 @@ TEST(EngineMoveRecord, MaterialClaimOnlyWhereMateIsImpossible) {
   };
   for (const auto& c : cases) {
     block0 = TestBlock();
-    wtm = SetupFen(block0, c.fen);
+    GameWtm = SetupFen(block0, c.fen);
     MoveNumber = 1;
     DrawScoreBySide[0] = DrawScoreBySide[1] = 0;
     LastSearchValue = 0;
     char text[] = "Nxc3";
-    const MoveCode move = ParseMoveText(block0, text, 0, wtm, 1, 0);
+    const MoveCode move = ParseMoveText(block0, text, 0, GameWtm, 1, 0);
     ASSERT_NE(move, 0) << c.fen;
     block0->pv[0].moves[1] = move;
     block0->pv[0].length = 1;
@@ -179,7 +180,7 @@ TEST(EngineMoveRecord, MaterialClaimOnlyWhereMateIsImpossible) {
     EXPECT_NE(out.find("move Nxc3\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("1/2-1/2 {Insufficient material}\n") != std::string::npos, c.claim) << c.fen << "\n" << out;
   }
-  wtm = 1;
+  GameWtm = 1;
   MoveNumber = 1;
   MovesToTimeControl = saved_moves;
   EngineClock = saved_clock;

@@ -17,6 +17,7 @@
 #include "control/interpreter.h"
 #include "control/pgn_tags.h"
 #include "test_support.h"
+#include "control/setup.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class GameRecordCommands : public ::testing::Test {
     GameHistoryFile = history_;
     SetupText[0] = 0;
     ResetToStartPosition(tree_);
-    wtm = 1;
+    GameWtm = 1;
     MoveNumber = 1;
     snprintf(ResultText, sizeof(ResultText), "*");
   }
@@ -46,7 +47,7 @@ class GameRecordCommands : public ::testing::Test {
     PgnTags = saved_tags_;
     SetupText[0] = 0;
     ResetToStartPosition(tree_);
-    wtm = 1;
+    GameWtm = 1;
     MoveNumber = 1;
     RestoreConsole();
   }
@@ -77,12 +78,12 @@ class GameRecordCommands : public ::testing::Test {
     if (DispatchCommandLine(tree_) != kNotACommand) return;
     char text[64];
     snprintf(text, sizeof(text), "%s", line.c_str());
-    const MoveCode move = ParseMoveText(tree_, text, 0, wtm, 0, 0);
+    const MoveCode move = ParseMoveText(tree_, text, 0, GameWtm, 0, 0);
     ASSERT_NE(move, 0) << line;
-    WriteGameHistoryRecord(CurrentHistoryRecordIndex(), MoveToShortAlgebraic(tree_, move, 0, wtm));
-    PlayMoveAtRoot(tree_, move, wtm);
-    wtm = !wtm;
-    if (wtm) MoveNumber++;
+    WriteGameHistoryRecord(CurrentHistoryRecordIndex(), MoveToShortAlgebraic(tree_, move, 0, GameWtm));
+    PlayMoveAtRoot(tree_, move, GameWtm);
+    GameWtm = !GameWtm;
+    if (GameWtm) MoveNumber++;
   }
   SearchBlock* tree_ = nullptr;
   std::string dir_;
@@ -95,7 +96,7 @@ TEST_F(GameRecordCommands, ReadaAppendsToTheGame) {
   const std::string second = Write("b.pgn", "2. Nf3 Nc6 3. Bb5 *\n");
   EXPECT_EQ(Run("read " + first), "e4 e5 NOTICE: 59 moves to next time control\n\n");
   EXPECT_EQ(Run("reada " + second), "Nf3 Nc6 Bb5 NOTICE: 58 moves to next time control\n\n");
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(GameWtm, 0);
   EXPECT_EQ(MoveNumber, 3);
   EXPECT_EQ(SavedGame(), "[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *\n");
   EXPECT_EQ(Run("history"),

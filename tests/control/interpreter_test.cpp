@@ -10,6 +10,7 @@
 #include "control/input.h"
 #include "control/interpreter.h"
 #include "control/control_test_support.h"
+#include "control/setup.h"
 #include "test_support.h"
 
 namespace {
@@ -259,7 +260,7 @@ TEST_F(Interpreter, ShellEscapeOnlyForConsoleLinesOutsideXboard) {
 TEST_F(Interpreter, PositionStringsKeepTheirSlashes) {
   EXPECT_EQ(RunQuiet("8/8/8/8/8/8/8/K6k b - -"), 1);  // seven '/': a bare FEN
   EXPECT_EQ(tree_->position.board[0], kKing);
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(GameWtm, 0);
   EXPECT_STREQ(SetupText, "8/8/8/8/8/8/8/K6k b - -");
   EXPECT_EQ(RunQuiet("zq/b/c/d/e"), 0);  // four '/': split at the slashes, no position
   EXPECT_STREQ(CommandWords[0], "zq");

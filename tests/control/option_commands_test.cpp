@@ -140,7 +140,7 @@ TEST_F(OptionCommands, PlayerListsAndTheOpponentsName) {
   };
   for (const auto& step : sequence) EXPECT_EQ(Dispatch(step[0]), step[1]) << step[0];
   ResignThreshold = 9;
-  wtm = 1;
+  GameWtm = 1;
   EXPECT_EQ(Dispatch("name Rival"),
             "Vorlan 22.8 KT vs Rival\nplaying a GM!\ntellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n");
   EXPECT_EQ(ResignThreshold, 6);

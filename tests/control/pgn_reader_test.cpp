@@ -13,6 +13,7 @@
 #include "control/game_state.h"
 #include "control/pgn_tags.h"
 #include "test_support.h"
+#include "control/setup.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The start-up road of the engine program: banner, the two argument and
 // start-up file passes, their error texts, and the default personality file.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -80,16 +82,23 @@ TEST(Startup, StartupFileRunsItsCommandsButNoShellEscape) {
   EXPECT_FALSE(Exists(dir + "/shell_ran"));
 }
 
+// The password entry's home comes first; $HOME serves only when there is no
+// entry. So the engine runs as a user id without one, with a temporary HOME
+// (as root, which CI is).
 TEST(Startup, StartupFileInTheHomeDirectoryWhenNoneIsHere) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run the engine as a user without a password entry";
+  int uid = 60000;
+  while (getpwuid(static_cast<uid_t>(uid))) uid++;
   const std::string dir = MakeTempDirectory();
   const std::string home = MakeTempDirectory();
   WriteFile(home + "/.vorlanrc", "homebogus\n");
-  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir, "HOME=" + home}, dir);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((home + "/.vorlanrc").c_str(), 0644), 0);
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir, "HOME=" + home}, dir, false, uid);
   engine.Send("quit\n");
-  ASSERT_EQ(engine.WaitExit(30), 0);
-  // The password entry's home comes first; $HOME serves only when it has none.
-  if (engine.Output().find("homebogus") == std::string::npos) GTEST_SKIP() << "the user has a home of his own";
-  EXPECT_EQ(Count(engine.Output(), "ERROR \"homebogus\" is unknown rc-file option\n"), 1u);
+  ASSERT_EQ(engine.WaitExit(30), 0) << engine.Output();
+  EXPECT_EQ(Count(engine.Output(), "ERROR \"homebogus\" is unknown rc-file option\n"), 1u) << engine.Output();
 }
 
 // Only personality lines and comments run; the closing exit ends the file

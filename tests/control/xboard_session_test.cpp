@@ -11,6 +11,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "control/setup.h"
 #include "engine_process.h"
 #include "test_support.h"
 

@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "control/game_state.h"
+#include "control/score_command.h"
 #include "eval/evaluate.h"
 #include "search/search_globals.h"
 #include "test_support.h"

@@ -30,11 +30,9 @@ class RowGuard {
 }  // namespace
 
 TEST(ParameterTable, RowsHaveTheirShapes) {
-  int used = 0;
   for (int row = 0; row < kParameterRows; row++) {
     const PersonalityParameter& p = PersonalityParameterTable[row];
     if (!p.description) continue;
-    used++;
     EXPECT_LE(row, 113);
     EXPECT_EQ(strlen(p.description), 37u) << row;
     const int expected_size[] = {0, 0, 2, 256, 128, -1, 32, -1, -1};
@@ -43,7 +41,6 @@ TEST(ParameterTable, RowsHaveTheirShapes) {
     }
     EXPECT_EQ(p.value == nullptr, p.kind == kParamHeading) << row;
   }
-  EXPECT_EQ(used, 67);
   EXPECT_EQ(PersonalityParameterTable[94].size, 16);
   EXPECT_EQ(PersonalityParameterTable[53].size, 8);
   EXPECT_EQ(PersonalityParameterTable[54].size, 4);

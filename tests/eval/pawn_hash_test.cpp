@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_test_support.h"
-#include "search/pawn_hash.h"
+#include "eval/pawn_hash.h"
 
 namespace {
 

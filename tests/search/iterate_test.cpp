@@ -15,7 +15,7 @@
 #include "control/game_state.h"
 #include "search/iterate.h"
 #include "search/root_moves.h"
-#include "search/search_command.h"
+#include "control/search_command.h"
 #include "search/search_output.h"
 #include "search/search_globals.h"
 #include "search/transposition.h"
@@ -473,7 +473,7 @@ CommandResult RunSearchCommand(const char* line) {
 
 TEST_F(SearchDriver, SearchCommandRestrictsTheNextSearchToOneMove) {
   const int side = Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  wtm = side;
+  GameWtm = side;
   {
     StdoutCapture out;
     EXPECT_EQ(RunSearchCommand("search"), kHandled);

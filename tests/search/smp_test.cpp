@@ -78,7 +78,7 @@ class SmpSearch : public QuietSearchTest {
   }
 };
 
-TEST_F(SmpSearch, MateScoresOnEightThreadsEqualThoseOnOne) {
+TEST_F(SmpSearch, MateScoresOnEightThreadsEqualThoseOnOneSlow) {
   struct MateCase {
     const char* fen;
     int moves;
@@ -105,7 +105,7 @@ TEST_F(SmpSearch, MateScoresOnEightThreadsEqualThoseOnOne) {
   }
 }
 
-TEST_F(SmpSearch, BenchPositionsOnTwoFourAndEightThreadsSplitAndPlayLegalMoves) {
+TEST_F(SmpSearch, BenchPositionsOnTwoFourAndEightThreadsSplitAndPlayLegalMovesSlow) {
   int splits = 0, root_splits_off_runs = 0;
   for (int threads : {2, 4, 8}) {
     for (int root = 0; root < 2; root++) {

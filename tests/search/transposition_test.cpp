@@ -9,10 +9,12 @@
 
 #include "control/control_test_support.h"
 #include "control/game_state.h"
+#include "control/hash_commands.h"
 #include "board/make_move.h"
 #include "eval/parameters.h"
-#include "search/pawn_hash.h"
+#include "eval/pawn_hash.h"
 #include "search/search_globals.h"
+#include "search/search_settings.h"
 #include "test_support.h"
 
 namespace {

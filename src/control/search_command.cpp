@@ -1,9 +1,10 @@
-#include "search/search_command.h"
+#include "control/search_command.h"
 
 #include <cstdio>
 
+#include "board/game_side.h"
 #include "board/notation.h"
-#include "control/game_state.h"
+#include "control/input_state.h"
 #include "search/search_globals.h"
 
 CommandResult SearchMoveCommand(SearchBlock* tree) {
@@ -15,10 +16,10 @@ CommandResult SearchMoveCommand(SearchBlock* tree) {
   // The parser may cut marks off its text, so each side gets a fresh copy.
   char text[kWordSize];
   snprintf(text, sizeof(text), "%s", CommandWords[1]);
-  MoveCode move = ParseMoveText(tree, text, 0, wtm, 1, 0);
+  MoveCode move = ParseMoveText(tree, text, 0, GameWtm, 1, 0);
   if (!move) {
     snprintf(text, sizeof(text), "%s", CommandWords[1]);
-    move = ParseMoveText(tree, text, 0, 1 - wtm, 1, 0);
+    move = ParseMoveText(tree, text, 0, 1 - GameWtm, 1, 0);
   }
   if (move)
     RootMoveRestriction = move;

@@ -1,4 +1,4 @@
-#include "board/consistency.h"
+#include "control/consistency.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 #include "control/program_exit.h"
 
 void DumpMoveFields(const char* label, MoveCode move) {
-  PrintMasked(4095, "%s  piece=%d, from=%d, to=%d, captured=%d, promote=%d\n", label, MovePiece(move),
+  PrintMasked(kShowAlways, "%s  piece=%d, from=%d, to=%d, captured=%d, promote=%d\n", label, MovePiece(move),
               MoveFrom(move), MoveTo(move), MoveCaptured(move), MovePromotion(move));
 }
 
@@ -32,7 +32,7 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
     uint64_t all = 0;
     for (int type = kPawn; type <= kKing; type++) all |= p.bitboards[side][type];
     if (all != p.bitboards[side][0]) {
-      PrintMasked(128, "ERROR %s occupied squares is bad!\n", kSideName[side]);
+      PrintMasked(kShowGeneral, "ERROR %s occupied squares is bad!\n", kSideName[side]);
       DumpBitboardPairGrid(all, p.bitboards[side][0]);
       error = true;
     }
@@ -40,14 +40,14 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
   const uint64_t bishops_queens =
       p.bitboards[0][kBishop] | p.bitboards[0][kQueen] | p.bitboards[1][kBishop] | p.bitboards[1][kQueen];
   if (bishops_queens != p.bishops_queens) {
-    PrintMasked(128, "ERROR bishops_queens is bad!\n");
+    PrintMasked(kShowGeneral, "ERROR bishops_queens is bad!\n");
     DumpBitboardPairGrid(bishops_queens, p.bishops_queens);
     error = true;
   }
   const uint64_t rooks_queens =
       p.bitboards[0][kRook] | p.bitboards[0][kQueen] | p.bitboards[1][kRook] | p.bitboards[1][kQueen];
   if (rooks_queens != p.rooks_queens) {
-    PrintMasked(128, "ERROR rooks_queens is bad!\n");
+    PrintMasked(kShowGeneral, "ERROR rooks_queens is bad!\n");
     DumpBitboardPairGrid(rooks_queens, p.rooks_queens);
     error = true;
   }
@@ -59,7 +59,7 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
       xor_of_sets ^= p.bitboards[side][type];
     }
   if (union_of_sets != xor_of_sets) {
-    PrintMasked(128, "ERROR two pieces on same square\n");
+    PrintMasked(kShowGeneral, "ERROR two pieces on same square\n");
     error = true;
   }
 
@@ -67,7 +67,7 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
   for (int side = 0; side < 2; side++)
     for (int type = kPawn; type <= kQueen; type++) material += PieceValues[side][type] * CountBits(p.bitboards[side][type]);
   if (material != p.material_evaluation) {
-    PrintMasked(128, "ERROR  material_evaluation is wrong, good=%d, bad=%d\n", material, p.material_evaluation);
+    PrintMasked(kShowGeneral, "ERROR  material_evaluation is wrong, good=%d, bad=%d\n", material, p.material_evaluation);
     error = true;
   }
 
@@ -75,21 +75,21 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
     const int pieces = 3 * CountBits(p.bitboards[side][kKnight]) + 3 * CountBits(p.bitboards[side][kBishop]) +
                        5 * CountBits(p.bitboards[side][kRook]) + 9 * CountBits(p.bitboards[side][kQueen]);
     if (pieces != p.counts[side][0]) {
-      PrintMasked(128, "ERROR  %s pieces is wrong, good=%d, bad=%d\n", kSideName[side], pieces, p.counts[side][0]);
+      PrintMasked(kShowGeneral, "ERROR  %s pieces is wrong, good=%d, bad=%d\n", kSideName[side], pieces, p.counts[side][0]);
       error = true;
     }
   }
   for (int side = kBlack; side <= kWhite; side++) {
     const int pawns = CountBits(p.bitboards[side][kPawn]);
     if (pawns != p.counts[side][kPawn]) {
-      PrintMasked(128, "ERROR  %s pawns is wrong, good=%d, bad=%d\n", kSideName[side], pawns, p.counts[side][kPawn]);
+      PrintMasked(kShowGeneral, "ERROR  %s pawns is wrong, good=%d, bad=%d\n", kSideName[side], pawns, p.counts[side][kPawn]);
       error = true;
     }
   }
 
   const int men = CountBits(p.bitboards[0][0] | p.bitboards[1][0]);
   if (men != p.TotalAllPieces) {
-    PrintMasked(128, "ERROR!  TotalAllPieces is wrong, correct=%d  bad=%d\n", men, p.TotalAllPieces);
+    PrintMasked(kShowGeneral, "ERROR!  TotalAllPieces is wrong, correct=%d  bad=%d\n", men, p.TotalAllPieces);
     error = true;
   }
 
@@ -98,7 +98,7 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
       for (uint64_t set = p.bitboards[side][type]; set; set &= set - 1) {
         const int sq = LowestBitIndex(set);
         if (p.board[sq] != PieceCodes[side][type]) {
-          PrintMasked(128, "ERROR!  board[%d]=%d, should be %d\n", sq, p.board[sq], PieceCodes[side][type]);
+          PrintMasked(kShowGeneral, "ERROR!  board[%d]=%d, should be %d\n", sq, p.board[sq], PieceCodes[side][type]);
           error = true;
         }
       }
@@ -107,14 +107,14 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
     if (!code || code < -kKing || code > kKing) continue;
     const int side = code > 0 ? kWhite : kBlack;
     if (!(p.bitboards[side][code > 0 ? code : -code] & SetMask[sq])) {
-      PrintMasked(128, "ERROR!  bitboards/board[%d] don't agree!\n", sq);
+      PrintMasked(kShowGeneral, "ERROR!  bitboards/board[%d] don't agree!\n", sq);
       error = true;
       break;
     }
   }
   for (int sq = 0; sq < 64; sq++)
     if (!(union_of_sets & SetMask[sq]) && p.board[sq] != 0) {
-      PrintMasked(128, "ERROR!  board[%d]=%d, should be 0\n", sq, p.board[sq]);
+      PrintMasked(kShowGeneral, "ERROR!  board[%d]=%d, should be 0\n", sq, p.board[sq]);
       error = true;
     }
 
@@ -136,21 +136,21 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
     if (!(rights & 2)) hash_key ^= CastleRightKeys[side][1];
   }
   if (hash_key != p.hash_key) {
-    PrintMasked(128, "ERROR!  hash_key is bad.\n");
+    PrintMasked(kShowGeneral, "ERROR!  hash_key is bad.\n");
     error = true;
   }
   if (pawn_hash_key != p.pawn_hash_key) {
-    PrintMasked(128, "ERROR!  pawn_hash_key is bad.\n");
+    PrintMasked(kShowGeneral, "ERROR!  pawn_hash_key is bad.\n");
     error = true;
   }
 
   if (!error) return;
-  PrintMasked(4095, "processor id: cpu-%d\n", tree->thread_id);
-  PrintMasked(4095, "current move:\n");
+  PrintMasked(kShowAlways, "processor id: cpu-%d\n", tree->thread_id);
+  PrintMasked(kShowAlways, "current move:\n");
   DumpMoveFields("move=", move);
   PrintBoardDiagram(stdout, p);
-  PrintMasked(4095, "called from %s, ply=%d\n", caller, ply);
-  PrintMasked(4095, "node=%llu\n", static_cast<unsigned long long>(tree->nodes_searched));
-  PrintMasked(4095, "active path:\n");
+  PrintMasked(kShowAlways, "called from %s, ply=%d\n", caller, ply);
+  PrintMasked(kShowAlways, "node=%llu\n", static_cast<unsigned long long>(tree->nodes_searched));
+  PrintMasked(kShowAlways, "active path:\n");
   StopThreadsAndExit(1);
 }

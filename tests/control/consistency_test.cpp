@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "board/consistency.h"
+#include "control/consistency.h"
 #include "control/control_test_support.h"
 #include "control/game_state.h"
 #include "control/output.h"

@@ -1,10 +1,11 @@
-// Cost of one evaluation call over positions from a few openings and endings.
+// Cost of one evaluation call over positions from a few openings and endings
+// (build/tests/vorlan_benchmarks; nothing is asserted).
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "eval_test_support.h"
-#include "search/pawn_hash.h"
+#include "eval/pawn_hash.h"
 
 TEST(EvaluationBenchmark, CostPerCall) {
   SearchBlock* tree = TestBlock();

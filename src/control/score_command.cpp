@@ -1,8 +1,10 @@
-// The `score` command: the evaluation of the game position, term by term.
+#include "control/score_command.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "control/game_state.h"
+#include "board/game_side.h"
+#include "control/mode_state.h"
 #include "control/output.h"
 #include "eval/eval_internal.h"
 #include "eval/evaluate.h"
@@ -27,13 +29,13 @@ struct ScoreText {
 void PrintRow(const char* label_format, int phase, const TermChange (&change)[2]) {
   int comp[2];
   for (int side = 0; side < 2; side++) comp[side] = (phase * change[side].mg + (62 - phase) * change[side].eg) / 62;
-  PrintMasked(128, label_format, ScoreText(comp[0] + comp[1]).text);
-  PrintMasked(128, " %s", ScoreText(comp[kWhite]).text);
-  PrintMasked(128, " %s", ScoreText(change[kWhite].mg).text);
-  PrintMasked(128, " %s  |", ScoreText(change[kWhite].eg).text);
-  PrintMasked(128, " %s", ScoreText(comp[kBlack]).text);
-  PrintMasked(128, " %s", ScoreText(change[kBlack].mg).text);
-  PrintMasked(128, " %s  |\n", ScoreText(change[kBlack].eg).text);
+  PrintMasked(kShowGeneral, label_format, ScoreText(comp[0] + comp[1]).text);
+  PrintMasked(kShowGeneral, " %s", ScoreText(comp[kWhite]).text);
+  PrintMasked(kShowGeneral, " %s", ScoreText(change[kWhite].mg).text);
+  PrintMasked(kShowGeneral, " %s  |", ScoreText(change[kWhite].eg).text);
+  PrintMasked(kShowGeneral, " %s", ScoreText(comp[kBlack]).text);
+  PrintMasked(kShowGeneral, " %s", ScoreText(change[kBlack].mg).text);
+  PrintMasked(kShowGeneral, " %s  |\n", ScoreText(change[kBlack].eg).text);
 }
 
 // Runs one side's term and returns its change of the accumulators.
@@ -46,27 +48,27 @@ TermChange Measure(SearchBlock* tree, Term term) {
 
 }  // namespace
 
-int ScoreCommand(SearchBlock* tree) {
+CommandResult ScoreCommand(SearchBlock* tree) {
   if (ThinkingFlag || PonderingFlag) return 2;
   const BoardState& p = tree->position;
 
-  PrintMasked(128, "note: scores are for the white side\n");
-  PrintMasked(128, "                       ");
-  PrintMasked(128, " +-----------white----------+");
-  PrintMasked(128, "-----------black----------+\n");
+  PrintMasked(kShowGeneral, "note: scores are for the white side\n");
+  PrintMasked(kShowGeneral, "                       ");
+  PrintMasked(kShowGeneral, " +-----------white----------+");
+  PrintMasked(kShowGeneral, "-----------black----------+\n");
 
   tree->score_mg = 0;
   tree->score_eg = 0;
-  EvalTermMaterial(tree, wtm);
-  PrintMasked(128, "material.......%s", ScoreText(tree->score_mg).text);
-  PrintMasked(128, "  |    comp     mg      eg   |");
-  PrintMasked(128, "    comp     mg      eg   |\n");
+  EvalTermMaterial(tree, GameWtm);
+  PrintMasked(kShowGeneral, "material.......%s", ScoreText(tree->score_mg).text);
+  PrintMasked(kShowGeneral, "  |    comp     mg      eg   |");
+  PrintMasked(kShowGeneral, "    comp     mg      eg   |\n");
 
-  RootSideToMove = 1 - wtm;
+  RootSideToMove = 1 - GameWtm;
   tree->ply_state[1] = tree->ply_state[0];
   RefreshTrojanCheckFlag(tree);
-  int total = EvaluatePosition(tree, 1, wtm, -99999, 99999);
-  if (!wtm) total = -total;
+  int total = EvaluatePosition(tree, 1, GameWtm, -99999, 99999);
+  if (!GameWtm) total = -total;
 
   tree->score_mg = 0;
   tree->score_eg = 0;
@@ -123,9 +125,9 @@ int ScoreCommand(SearchBlock* tree) {
   const PawnStructureRecord& record = tree->pawn_score;
   if ((p.counts[kWhite][0] == 0 && record.passed_files[kBlack]) ||
       (p.counts[kBlack][0] == 0 && record.passed_files[kWhite]))
-    ScorePawnRaces(tree, wtm);
-  PrintMasked(128, "pawn races.....%s", ScoreText(tree->score_eg - eg_before).text);
-  PrintMasked(128, "  +--------------------------+--------------------------+\n");
-  PrintMasked(128, "total..........%s\n", ScoreText(total).text);
+    ScorePawnRaces(tree, GameWtm);
+  PrintMasked(kShowGeneral, "pawn races.....%s", ScoreText(tree->score_eg - eg_before).text);
+  PrintMasked(kShowGeneral, "  +--------------------------+--------------------------+\n");
+  PrintMasked(kShowGeneral, "total..........%s\n", ScoreText(total).text);
   return 1;
 }

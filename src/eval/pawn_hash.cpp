@@ -1,4 +1,4 @@
-#include "search/pawn_hash.h"
+#include "eval/pawn_hash.h"
 
 #include <atomic>
 #include <cstdlib>

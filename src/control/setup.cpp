@@ -1,10 +1,12 @@
-#include "board/setup.h"
+#include "control/setup.h"
 
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/game_side.h"
 #include "board/tables.h"
-#include "control/game_state.h"
+#include "control/file_state.h"
+#include "control/game_record.h"
 #include "control/output.h"
 
 namespace {
@@ -124,7 +126,7 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
   }
 
   RebuildDerivedBoardData(tree);
-  wtm = side;
+  GameWtm = side;
   if (CheckPositionLegality(tree)) error = true;
 
   if (!error) {
@@ -140,9 +142,9 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
     }
     return;
   }
-  PrintMasked(4095, "bad string = \"%s\"\n", text);
+  PrintMasked(kShowAlways, "bad string = \"%s\"\n", text);
   SetStandardStartPosition(tree);
-  PrintMasked(4095, "Illegal position, using normal initial chess position\n");
+  PrintMasked(kShowAlways, "Illegal position, using normal initial chess position\n");
 }
 
 int CheckPositionLegality(SearchBlock* tree) {
@@ -168,13 +170,47 @@ int CheckPositionLegality(SearchBlock* tree) {
     };
     for (const auto& test : tests)
       if (test.failed) {
-        PrintMasked(4095, test.format, s == kWhite ? "white" : "black");
+        PrintMasked(kShowAlways, test.format, s == kWhite ? "white" : "black");
         error = 1;
       }
   }
-  if (!error && IsSquareAttackedBy(tree, p.king_square[1 - wtm], wtm)) {
-    PrintMasked(4095, "ERROR side not on move is in check!\n");
+  if (!error && KingInCheck(tree, 1 - GameWtm)) {
+    PrintMasked(kShowAlways, "ERROR side not on move is in check!\n");
     error = 1;
   }
   return error;
+}
+
+void ResetToStartPosition(SearchBlock* tree) {
+  if (SetupText[0]) {
+    char text[sizeof(SetupText)];
+    char* words[16];
+    int count = 0;
+    snprintf(text, sizeof(text), "%s", SetupText);
+    char* save = nullptr;
+    for (char* w = strtok_r(text, " ;", &save); w && count < 16; w = strtok_r(nullptr, " ;", &save))
+      words[count++] = w;
+    ParseFenIntoBoard(tree, count, words, 1);
+    return;
+  }
+  SetStandardStartPosition(tree);
+}
+
+void SetStandardStartPosition(SearchBlock* tree) {
+  static const int8_t back_rank[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};
+  BoardState& p = tree->position;
+  memset(p.board, 0, sizeof(p.board));
+  for (int f = 0; f < 8; f++) {
+    p.board[f] = back_rank[f];
+    p.board[8 + f] = kPawn;
+    p.board[48 + f] = -kPawn;
+    p.board[56 + f] = static_cast<int8_t>(-back_rank[f]);
+  }
+  GameWtm = 1;
+  tree->ply_state[0].castle[0] = tree->ply_state[0].castle[1] = 3;
+  tree->ply_state[0].enpassant_target = 0;
+  tree->ply_state[0].fifty_moves = 0;
+  tree->ply_state[1].fifty_moves = 0;
+  tree->rep_index[0] = tree->rep_index[1] = 0;
+  RebuildDerivedBoardData(tree);
 }

@@ -1,9 +1,9 @@
-#include "search/smp_commands.h"
+#include "control/smp_commands.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/game_state.h"
+#include "control/input_state.h"
 #include "control/output.h"
 #include "search/search_globals.h"
 #include "search/smp.h"
@@ -21,15 +21,15 @@ CommandResult SmpmtCommand(SearchBlock*) {
     return kHandled;
   }
   if (threads > kMaxSearchThreads) {
-    PrintMasked(4095, "ERROR - Vorlan was compiled with CPUS=%d.", kMaxSearchThreads);
-    PrintMasked(4095, "  mt can not exceed this value.\n");
+    PrintMasked(kShowAlways, "ERROR - Vorlan was compiled with CPUS=%d.", kMaxSearchThreads);
+    PrintMasked(kShowAlways, "  mt can not exceed this value.\n");
     threads = kMaxSearchThreads;
   }
   MaxThreads = threads;
   if (threads == 0)
-    PrintMasked(128, "parallel threads disabled.\n");
+    PrintMasked(kShowGeneral, "parallel threads disabled.\n");
   else
-    PrintMasked(128, "max threads set to %d\n", threads);
+    PrintMasked(kShowGeneral, "max threads set to %d\n", threads);
   // Workers beyond the new count end now, and are gone when this returns.
   EndWorkerThreadsFrom(threads < 1 ? 1 : threads);
   return kHandled;
@@ -41,7 +41,7 @@ CommandResult SmpminCommand(SearchBlock*) {
     return kHandled;
   }
   SmpMinimumDepth = atoi(CommandWords[1]);
-  PrintMasked(128, "minimum thread depth set to %d%%\n", SmpMinimumDepth);
+  PrintMasked(kShowGeneral, "minimum thread depth set to %d%%\n", SmpMinimumDepth);
   return kHandled;
 }
 
@@ -51,7 +51,7 @@ CommandResult SmpgroupCommand(SearchBlock*) {
     return kHandled;
   }
   SmpGroupSize = atoi(CommandWords[1]);
-  PrintMasked(128, "maximum thread group size set to %d\n", SmpGroupSize);
+  PrintMasked(kShowGeneral, "maximum thread group size set to %d\n", SmpGroupSize);
   return kHandled;
 }
 
@@ -61,7 +61,7 @@ CommandResult SmpniceCommand(SearchBlock*) {
     return kHandled;
   }
   SmpNiceMode = atoi(CommandWords[1]);
-  PrintMasked(128, "%s", SmpNiceMode ? "SMP terminate extra processes when idle\n" : "SMP keep extra processes when idle\n");
+  PrintMasked(kShowGeneral, "%s", SmpNiceMode ? "SMP terminate extra processes when idle\n" : "SMP keep extra processes when idle\n");
   return kHandled;
 }
 
@@ -71,6 +71,6 @@ CommandResult SmprootCommand(SearchBlock*) {
     return kHandled;
   }
   SmpSplitAtRoot = atoi(CommandWords[1]);
-  PrintMasked(128, "%s", SmpSplitAtRoot ? "SMP search split at ply >= 1\n" : "SMP search split at ply > 1\n");
+  PrintMasked(kShowGeneral, "%s", SmpSplitAtRoot ? "SMP search split at ply >= 1\n" : "SMP search split at ply > 1\n");
   return kHandled;
 }

@@ -1,11 +1,15 @@
-#include "board/setup_commands.h"
+#include "control/setup_commands.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "board/setup.h"
+#include "board/game_side.h"
+#include "control/file_state.h"
+#include "control/game_record.h"
+#include "control/input_state.h"
+#include "control/mode_state.h"
+#include "control/setup.h"
 #include "control/game_commands.h"
-#include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
 #include "control/output.h"
@@ -13,9 +17,9 @@
 // What every set-up command does after the position is in place.
 void FinishSetup(SearchBlock* tree, bool clear_game_over) {
   MoveNumber = 1;
-  if (!wtm) {
+  if (!GameWtm) {
     // Black to move at move 1: White's first move is recorded as a pass.
-    wtm = 1;
+    GameWtm = 1;
     SwitchSideViaPass();
   }
   ponder_move = 0;
@@ -66,7 +70,7 @@ void FinishEdit(SearchBlock* tree) {
   RebuildDerivedBoardData(tree);
   if (CheckPositionLegality(tree)) {
     ResetToStartPosition(tree);
-    PrintMasked(4095, "Illegal position, using normal initial chess position\n");
+    PrintMasked(kShowAlways, "Illegal position, using normal initial chess position\n");
     return;
   }
   if (LogFile) PrintBoardDiagram(LogFile, tree->position);
@@ -93,7 +97,7 @@ void EditBoardInteractive(SearchBlock* tree) {
     if (TakeInputLine(1, line) < 0) break;
     CommandWordCount = SplitLineIntoWords(line, CommandWords, " \t;");
     const char* word = CommandWords[0];
-    if (XboardMode) PrintMasked(128, "edit.command:%s\n", word);
+    if (XboardMode) PrintMasked(kShowGeneral, "edit.command:%s\n", word);
     if (!strcmp(word, "white")) {
       colour = 1;
     } else if (!strcmp(word, "black")) {
@@ -165,7 +169,7 @@ int FlipCommand(SearchBlock* tree) {
   state.castle[kWhite] = state.castle[kBlack];
   state.castle[kBlack] = white;
   if (state.enpassant_target) state.enpassant_target = static_cast<uint8_t>(state.enpassant_target ^ 56);
-  wtm = !wtm;
+  GameWtm = !GameWtm;
   RebuildDerivedBoardData(tree);
   return kHandled;
 }

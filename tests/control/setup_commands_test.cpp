@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "board/consistency.h"
+#include "control/consistency.h"
 #include "board/perft.h"
-#include "board/setup_commands.h"
+#include "control/setup.h"
+#include "control/setup_commands.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
@@ -120,7 +121,7 @@ TEST_F(SetupCommands, SetboardMessagesAndFallback) {
 
 TEST_F(SetupCommands, BlackToMoveRecordsAPassAndTheSetupIsStored) {
   EXPECT_EQ(Run("setboard 8/8/8/8/8/8/8/K6k b"), "");
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(GameWtm, 0);
   EXPECT_EQ(MoveNumber, 1);
   char record[16] = "";
   rewind(history_);
@@ -185,7 +186,7 @@ TEST_F(SetupCommands, FlipAndFlopMirrorThePosition) {
 
   Run("setboard r3k2r/8/8/8/8/8/8/4K2R w Kq -");
   Run("flip");
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(GameWtm, 0);
   EXPECT_EQ(tree_->ply_state[0].castle[kWhite], 2);
   EXPECT_EQ(tree_->ply_state[0].castle[kBlack], 1);
   ExpectConsistent();

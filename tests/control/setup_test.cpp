@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "board/setup.h"
+#include "control/setup.h"
 #include "control/game_state.h"
 #include "test_support.h"
 
@@ -17,7 +17,7 @@ std::string SetupOutput(SearchBlock* tree, const std::string& fen) {
 bool IsStandardStart(SearchBlock* tree) {
   static SearchBlock start;
   SetStandardStartPosition(&start);
-  return SamePosition(start.position, tree->position) && wtm == 1;
+  return SamePosition(start.position, tree->position) && GameWtm == 1;
 }
 
 const char kFallback[] = "Illegal position, using normal initial chess position\n";
@@ -61,7 +61,7 @@ TEST(FenSetup, LegalLimitsPass) {
   EXPECT_EQ(tree->position.king_square[kWhite], 0);
   EXPECT_EQ(tree->position.king_square[kBlack], 7);
   EXPECT_EQ(SetupOutput(tree, "8/8/8/8/8/8/8/K6k b"), "");
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(GameWtm, 0);
 }
 
 TEST(FenSetup, CastlingAndEnPassantFields) {
@@ -86,7 +86,7 @@ TEST(FenSetup, StoredTextIsUsedByTheReset) {
   snprintf(SetupText, sizeof(SetupText), "4k3/8/8/8/8/8/8/R3K3 b Q -");
   ResetToStartPosition(tree);
   EXPECT_EQ(tree->position.board[0], kRook);
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(GameWtm, 0);
   EXPECT_EQ(tree->ply_state[0].castle[kWhite], 2);
   SetupText[0] = 0;
   ResetToStartPosition(tree);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "control/game_state.h"
-#include "eval_test_support.h"
+#include "eval/eval_test_support.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "board/game_side.h"
+
+int GameWtm = 1;
