@@ -7,6 +7,7 @@
 #include "board/perft.h"
 #include "board/setup_commands.h"
 #include "book/book.h"
+#include "book/book_build.h"
 #include "control/game_state.h"
 #include "control/bench.h"
 #include "control/game_record_commands.h"
@@ -71,7 +72,7 @@ const CommandEntry CommandTable[] = {
     {"bogus", P, XboardOnlyWord},
     {"bookw", X, BookwCommand},
     {"book", X, BookCommand},
-    {"create", CommandMatch::kExactSecondWord, NA},
+    {"create", CommandMatch::kExactSecondWord, CreateCommand},
     {"channel", P, ChannelCommand},
     {"cache", P, NA},
     {"clock", P, ClockCommand},
