@@ -232,10 +232,12 @@ bool ParseGames(FILE* pgn, const BuildSettings& settings, BookSortRuns* runs, Bu
       }
       continue;
     }
-    if (kind != kPgnMoveToken || !seen_tag || skipping) continue;
+    if (kind != kPgnMoveToken) continue;
     char token[sizeof(CommandLineBuffer)];
     snprintf(token, sizeof(token), "%s", CommandLineBuffer);
+    // These end the input wherever they stand, even in a skipped game.
     if (strcmp(token, "end") == 0 || strcmp(token, "exit") == 0) break;
+    if (!seen_tag || skipping) continue;
     if (!in_moves) {
       in_moves = true;
       ResetToStartPosition(tree);

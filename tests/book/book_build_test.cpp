@@ -69,6 +69,12 @@ struct BuildCase {
 
 TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
   const std::string black_to_move = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  // 300 plies of knight moves through four positions, with no capture or pawn move.
+  std::string shuffle;
+  for (int i = 0; i < 75; i++) shuffle += std::to_string(2 * i + 1) + ". Nf3 Nf6 " + std::to_string(2 * i + 2) + ". Ng1 Ng8\n";
+  const std::string after_nf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1";
+  const std::string after_nf6 = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2";
+  const std::string after_ng1 = "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 2";
   const std::vector<BuildCase> cases = {
       {"one game, maxply 2",
        Game("1-0", "1. e4 e5 2. Nf3 Nc6 1-0"),
@@ -105,6 +111,18 @@ TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
        {{kStartFen, "e4", 1, kWW}, {kStartFen, "d4", 1, kBW}, {kAfterD4, "d5", 1, kBW}},
        {"ERROR!  move 1: Qh5 is illegal (line 5)\n", "parsed 3 moves (2 games).\n",
         "found 1 errors during parsing.\n"}},
+      {"end inside a game skipped for an illegal move ends the input",
+       Game("1-0", "1. e4 Qh5\n2. d4 end") + Game("1-0", "1. c4 1-0"),
+       "book create games.pgn 10",
+       "book.bin",
+       {{kStartFen, "e4", 1, kWW}},
+       {"parsed 1 moves (1 games).\n", "found 1 errors during parsing.\n"}},
+      {"a long game repeating its positions",
+       Game("1/2-1/2", shuffle + "1/2-1/2"),
+       "book create games.pgn 300",
+       "book.bin",
+       {{kStartFen, "Nf3", 75, kDr}, {after_nf3, "Nf6", 75, kDr}, {after_nf6, "Ng1", 75, kDr}, {after_ng1, "Ng8", 75, kDr}},
+       {"parsed 300 moves (1 games).\n", "deepest book line was 300 plies.\n"}},
   };
   for (const BuildCase& c : cases) {
     const std::string dir = MakeTempDirectory();
