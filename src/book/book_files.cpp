@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/book_build.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/output.h"
@@ -124,13 +125,12 @@ void BookMask(char** words, int count) {
 
 }  // namespace
 
-CommandResult BookCommand(SearchBlock*) {
+CommandResult BookCommand(SearchBlock* tree) {
   char** const words = CommandWords;
   const int count = CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
   const char* option = count > 1 ? words[1] : "";
   if (!strcmp(option, "create")) {
-    printf("book create: command not available yet\n");
-    fflush(stdout);
+    return HandleBookCommand(tree, count, words);
   } else if (!strcmp(option, "off")) {
     BookOff();
   } else if (!strcmp(option, "on")) {

@@ -6,6 +6,7 @@
 
 #include "board/perft.h"
 #include "book/book.h"
+#include "book/book_build.h"
 #include "control/game_state.h"
 #include "control/hash_commands.h"
 #include "control/input_state.h"
@@ -76,7 +77,7 @@ const CommandEntry CommandTable[] = {
     {"bogus", P, XboardOnlyWord},
     {"bookw", X, BookwCommand},
     {"book", X, BookCommand},
-    {"create", CommandMatch::kExactSecondWord, NA},
+    {"create", CommandMatch::kExactSecondWord, CreateCommand},
     {"channel", P, ChannelCommand},
     {"cache", P, NA},
     {"clock", P, ClockCommand},

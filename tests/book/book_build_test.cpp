@@ -1,0 +1,256 @@
+// The book builder driven through the engine's input: books built from small
+// PGN files equal, byte for byte, books derived here from the games by hand;
+// the filters and their counts; empty input leaves the old book as it was; a
+// fresh engine plays from a built book; the sorted runs merge in key order.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "book/book_build.h"
+#include "book_test_support.h"
+#include "control/engine_process.h"
+
+namespace {
+
+constexpr int kWW = kBookWhiteWon, kBW = kBookBlackWon, kDr = kBookDrawn;
+const std::string kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+const std::string kAfterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+const std::string kAfterE4C5 = "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+const std::string kAfterD4 = "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1";
+
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+std::set<std::string> DirectoryNames(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// Files the build must never leave behind: run files and unfinished books.
+std::string LeftoverFiles(const std::string& dir) {
+  std::string found;
+  for (const std::string& name : DirectoryNames(dir))
+    if (name.rfind("sort.", 0) == 0 || name.find(".bin.") != std::string::npos) found += name + " ";
+  return found;
+}
+
+// Runs the engine in dir on lines, then quits; its whole output.
+std::string RunEngine(const std::string& dir, const std::string& lines) {
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+  engine.Send(lines + "quit\n");
+  EXPECT_EQ(engine.WaitExit(120), 0) << engine.Output();
+  return engine.Output();
+}
+
+std::string Game(const std::string& result, const std::string& moves, const std::string& extra_tags = "") {
+  return "[Event \"t\"]\n[Site \"s\"]\n[Result \"" + result + "\"]\n" + extra_tags + "\n" + moves + "\n\n";
+}
+
+struct BuildCase {
+  const char* what;
+  std::string pgn;
+  std::string command;  // run in the directory holding games.pgn
+  std::string book;     // file the command builds
+  std::vector<BookEntry> expected;
+  std::vector<std::string> lines;  // printed by the build
+};
+
+TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
+  const std::string black_to_move = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  // 300 plies of knight moves through four positions, with no capture or pawn move.
+  std::string shuffle;
+  for (int i = 0; i < 75; i++) shuffle += std::to_string(2 * i + 1) + ". Nf3 Nf6 " + std::to_string(2 * i + 2) + ". Ng1 Ng8\n";
+  const std::string after_nf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1";
+  const std::string after_nf6 = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2";
+  const std::string after_ng1 = "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 2";
+  const std::vector<BuildCase> cases = {
+      {"one game, maxply 2",
+       Game("1-0", "1. e4 e5 2. Nf3 Nc6 1-0"),
+       "book create games.pgn 2",
+       "book.bin",
+       {{kStartFen, "e4", 1, kWW}, {kAfterE4, "e5", 1, kWW}},
+       {"parsed 2 moves (1 games).\n", "discarded 2 moves (maxply=2).\n", "book contains 2 unique positions.\n",
+        "deepest book line was 2 plies.\n"}},
+      {"start book: marks and play percentages, one clamped to 100",
+       Game("0-1", "1. e4! {play 30} e5??\n2. Nf3 {play 250} *"),
+       "books create games.pgn 20",
+       "books.bin",
+       {{kStartFen, "e4", 30, kBookMarkGood | kBW},
+        {kAfterE4, "e5", 0, kBookMarkBlunder | kBW},
+        {kAfterE4E5, "Nf3", 100, kBW}},
+       {"parsed 3 moves (1 games).\n"}},
+      {"a move in won, lost, drawn and unfinished games",
+       Game("1-0", "1. e4 1-0") + Game("0-1", "1. e4 0-1") + Game("1/2-1/2", "1. e4 1/2-1/2") + Game("*", "1. d4 *"),
+       "book create games.pgn 1",
+       "book.bin",
+       {{kStartFen, "e4", 3, kWW | kBW | kDr}, {kStartFen, "d4", 1, kWW | kBW}},
+       {"parsed 4 moves (4 games).\n", "longest cluster of moves was 2.\n"}},
+      {"a FEN game with Black to move, then a game from the start",
+       Game("1-0", "1... c5 2. Nf3 1-0", "[FEN \"" + black_to_move + "\"]\n[SetUp \"1\"]\n") +
+           Game("0-1", "1. d4 d5 0-1"),
+       "book create games.pgn 2",
+       "book.bin",
+       {{kAfterE4, "c5", 1, kWW}, {kAfterE4C5, "Nf3", 1, kWW}, {kStartFen, "d4", 1, kBW}, {kAfterD4, "d5", 1, kBW}},
+       {"parsed 4 moves (2 games).\n"}},
+      {"an illegal move skips its game; exit ends the input",
+       Game("1-0", "1. e4 Qh5 2. d4 d5 1-0") + Game("0-1", "1. d4 d5 0-1\nexit") + Game("1-0", "1. c4 1-0"),
+       "book create games.pgn 10",
+       "book.bin",
+       {{kStartFen, "e4", 1, kWW}, {kStartFen, "d4", 1, kBW}, {kAfterD4, "d5", 1, kBW}},
+       {"ERROR!  move 1: Qh5 is illegal (line 5)\n", "parsed 3 moves (2 games).\n",
+        "found 1 errors during parsing.\n"}},
+      {"end inside a game skipped for an illegal move ends the input",
+       Game("1-0", "1. e4 Qh5\n2. d4 end") + Game("1-0", "1. c4 1-0"),
+       "book create games.pgn 10",
+       "book.bin",
+       {{kStartFen, "e4", 1, kWW}},
+       {"parsed 1 moves (1 games).\n", "found 1 errors during parsing.\n"}},
+      {"a long game repeating its positions",
+       Game("1/2-1/2", shuffle + "1/2-1/2"),
+       "book create games.pgn 300",
+       "book.bin",
+       {{kStartFen, "Nf3", 75, kDr}, {after_nf3, "Nf6", 75, kDr}, {after_nf6, "Ng1", 75, kDr}, {after_ng1, "Ng8", 75, kDr}},
+       {"parsed 300 moves (1 games).\n", "deepest book line was 300 plies.\n"}},
+  };
+  for (const BuildCase& c : cases) {
+    const std::string dir = MakeTempDirectory();
+    WriteFile(dir + "/games.pgn", c.pgn);
+    const std::string out = RunEngine(dir, c.command + "\n");
+    const std::string expected_path = MakeTempDirectory() + "/expected.bin";
+    WriteTestBook(expected_path, c.expected);
+    const std::string built = ReadTextFile(dir + "/" + c.book);
+    EXPECT_FALSE(built.empty()) << c.what << "\n" << out;
+    EXPECT_TRUE(built == ReadTextFile(expected_path)) << c.what << "\n" << out;
+    for (const std::string& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.what << ": " << line << out;
+    EXPECT_EQ(LeftoverFiles(dir), "") << c.what;
+  }
+}
+
+// minplay drops moves played too rarely, the win/lose percentage moves that
+// lose too often for their mover; each counted among the discarded.
+TEST(BookBuild, MinplayAndWinLoseFilters) {
+  const std::string pgn = Game("1-0", "1. e4 1-0") + Game("0-1", "1. e4 0-1") + Game("0-1", "1. e4 0-1") +
+                          Game("0-1", "1. e4 0-1") + Game("1-0", "1. d4 1-0");
+  struct Case {
+    const char* command;
+    bool e4, d4;
+    const char* line;
+  } cases[] = {
+      {"book create games.pgn 1 2", true, false, "discarded 1 moves (minplayed=2).\n"},
+      {"book create games.pgn 1 0 50", false, true, "discarded 1 moves (win/lose=50.0%).\n"},
+      {"book create games.pgn 1 0 25", true, true, "discarded 0 moves (win/lose=25.0%).\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = MakeTempDirectory();
+    WriteFile(dir + "/games.pgn", pgn);
+    const std::string out = RunEngine(dir, std::string(c.command) + "\n");
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.command << "\n" << out;
+    const BookRecord e4 = ReadTestBookRecord(dir + "/book.bin", BookEntryKey(kStartFen, "e4"));
+    const BookRecord d4 = ReadTestBookRecord(dir + "/book.bin", BookEntryKey(kStartFen, "d4"));
+    EXPECT_EQ(e4.key != 0, c.e4) << c.command;
+    EXPECT_EQ(d4.key != 0, c.d4) << c.command;
+    if (c.e4) {
+      EXPECT_EQ(e4.status, (static_cast<uint32_t>(kWW | kBW) << kBookFlagShift) | 4) << c.command;
+    }
+  }
+}
+
+// A PGN without a move builds nothing: the old book.bin keeps its bytes and
+// stays the book in use, and no file is left behind.
+TEST(BookBuild, EmptyInputLeavesTheBookAsItWas) {
+  const struct {
+    const char* what;
+    std::string pgn;
+  } cases[] = {{"no bytes", ""}, {"tags only", "[Event \"t\"]\n[Site \"s\"]\n[Result \"*\"]\n"}};
+  for (const auto& c : cases) {
+    const std::string dir = MakeTempDirectory();
+    WriteTestBook(dir + "/book.bin", {{kStartFen, "Nf3", 10, kWW}});
+    const std::string before = ReadTextFile(dir + "/book.bin");
+    WriteFile(dir + "/games.pgn", c.pgn);
+    const std::string out = RunEngine(dir, "ponder off\nbook create games.pgn 10\nsd 4\ngo\n");
+    EXPECT_NE(out.find("ERROR - empty input PGN file\n"), std::string::npos) << c.what << "\n" << out;
+    EXPECT_TRUE(ReadTextFile(dir + "/book.bin") == before) << c.what;
+    EXPECT_EQ(LeftoverFiles(dir), "") << c.what;
+    EXPECT_NE(out.find("               book moves {Nf3}\n"), std::string::npos) << c.what << "\n" << out;
+  }
+}
+
+// A missing PGN file changes nothing.
+TEST(BookBuild, UsageAndMissingFile) {
+  const std::string dir = MakeTempDirectory();
+  const std::string out = RunEngine(dir, "book create\nbook create nosuch.pgn 10\n");
+  EXPECT_NE(out.find("usage:  <binfile> create <pgn-filename> maxply [minplay] [win/lose %]\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("file nosuch.pgn does not exist.\n"), std::string::npos) << out;
+  EXPECT_EQ(DirectoryNames(dir).count("book.bin"), 0u);
+}
+
+// The built book is the book in use at once, and a fresh engine plays from it.
+TEST(BookBuild, BuiltBookAnswersGo) {
+  const std::string dir = MakeTempDirectory();
+  WriteFile(dir + "/games.pgn", Game("1-0", "1. e4 e5 2. Nf3 1-0") + Game("1/2-1/2", "1. d4 d5 2. c4 1/2-1/2"));
+  WriteTestBook(dir + "/book.bin", {{kStartFen, "Nf3", 10, kWW}});
+  const std::string first = RunEngine(dir, "ponder off\nbook create games.pgn 4\nsd 4\ngo\n");
+  const std::string fresh = RunEngine(dir, "ponder off\nsd 4\ngo\n");
+  for (const std::string& out : {first, fresh}) {
+    EXPECT_NE(out.find("               book moves {"), std::string::npos) << out;
+    EXPECT_NE(out.find("               book   0.0s"), std::string::npos) << out;
+    const bool e4 = out.find("White(1): e4") != std::string::npos;
+    const bool d4 = out.find("White(1): d4") != std::string::npos;
+    EXPECT_TRUE(e4 != d4) << out;
+  }
+}
+
+// More runs than are merged at once: the merge still yields every entry in
+// key order, the earliest run first among equal keys, and removes its files.
+TEST(BookBuild, ManySortedRunsMergeInKeyOrder) {
+  const std::string dir = MakeTempDirectory();
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  constexpr int kRuns = 150, kPerRun = 5;
+  {
+    BookSortRuns runs;
+    for (int r = 0; r < kRuns; r++) {
+      BookSortEntry entries[kPerRun];
+      for (int i = 0; i < kPerRun; i++) {
+        // Keys repeat across runs; the high bit checks unsigned order.
+        const uint64_t key = (static_cast<uint64_t>((r * 7 + i * 13) % 40) << 58) | static_cast<uint64_t>(i % 2);
+        entries[i] = {key, static_cast<uint8_t>(r), 0};
+      }
+      ASSERT_TRUE(WriteSortedRun(entries, kPerRun, &runs));
+    }
+    BookSortEntry e;
+    int n = 0;
+    uint64_t last_key = 0;
+    int last_run = -1;
+    for (bool more = MergeNextSortedRecord(&runs, 1, &e); more; more = MergeNextSortedRecord(&runs, 0, &e)) {
+      if (n) {
+        EXPECT_LE(last_key, e.key);
+        if (last_key == e.key) {
+          EXPECT_LT(last_run, e.flags);
+        }
+      }
+      last_key = e.key;
+      last_run = e.flags;
+      n++;
+    }
+    EXPECT_EQ(n, kRuns * kPerRun);
+  }
+  EXPECT_TRUE(DirectoryNames(".").empty());
+  ASSERT_EQ(chdir(previous), 0);
+}
+
+}  // namespace
