@@ -1,0 +1,113 @@
+// Test tool for the tablebase numbering: entry counts, indexes of FEN
+// positions, and small plain tables solved by retrograde analysis.
+//   egtbgen counts            "name entryCount0 entryCount1" per class
+//   egtbgen index < fens      "name side index" per FEN line, or "none"
+//   egtbgen plain DIR CLASS.. DIR/CLASS.nbw and .nbb
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "egtb/egtb_classes.h"
+#include "egtb/egtb_enum.h"
+#include "egtb/egtb_unrank.h"
+#include "board_class.h"
+#include "solver.h"
+
+namespace {
+
+struct FenPosition {
+  int8_t board[64];
+  int whiteToMove;
+  int32_t epSquare;
+};
+
+bool ParseFen(const char* line, FenPosition* p) {
+  memset(p, 0, sizeof(*p));
+  int kings[2] = {0, 0};
+  int rank = 7, file = 0;
+  const char* c = line;
+  while (*c == ' ') c++;
+  for (; *c && *c != ' '; c++) {
+    if (*c == '/') {
+      if (file != 8 || rank == 0) return false;
+      rank--, file = 0;
+    } else if (*c >= '1' && *c <= '8') {
+      file += *c - '0';
+    } else {
+      const int white = *c >= 'A' && *c <= 'Z';
+      const char* letters = "pnbrqk";
+      const char* at = strchr(letters, white ? *c - 'A' + 'a' : *c);
+      if (!at || file > 7) return false;
+      const int type = static_cast<int>(at - letters) + 1;
+      if (type == kBoardKing && kings[white]++) return false;
+      p->board[rank * 8 + file] = static_cast<int8_t>(white ? type : -type);
+      file++;
+    }
+    if (file > 8) return false;
+  }
+  if (rank != 0 || file != 8 || kings[0] != 1 || kings[1] != 1) return false;
+  char side[8] = "", castle[8] = "", ep[8] = "";
+  if (sscanf(c, "%7s %7s %7s", side, castle, ep) < 1) return false;
+  if (strcmp(side, "w") && strcmp(side, "b")) return false;
+  p->whiteToMove = side[0] == 'w';
+  p->epSquare = kNoEnPassant;
+  if (ep[0] && strcmp(ep, "-")) {
+    if (ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8' || ep[2]) return false;
+    p->epSquare = (ep[0] - 'a') + 8 * (ep[1] - '1');
+  }
+  return true;
+}
+
+int Counts() {
+  for (int id = 1; id <= kEgtbClassCount; id++) {
+    const EgtbClassRecord& r = EgtbClassTable[id];
+    printf("%s %llu %llu\n", r.name, static_cast<unsigned long long>(r.entryCount[0]),
+           static_cast<unsigned long long>(r.entryCount[1]));
+  }
+  return 0;
+}
+
+int Index() {
+  char line[512];
+  while (fgets(line, sizeof line, stdin)) {
+    if (!strchr(line, '\n') && !feof(stdin)) {
+      // Too long for a FEN: one answer for the whole line.
+      int ch;
+      while ((ch = getchar()) != EOF && ch != '\n') {
+      }
+      line[0] = 0;
+    }
+    line[strcspn(line, "\r\n")] = 0;
+    FenPosition p;
+    BoardClass c;
+    if (ParseFen(line, &p)) ClassOfBoard(p.board, p.whiteToMove, &c);
+    // Only legal positions are numbered: the kernels trust their caller.
+    if (!ParseFen(line, &p) || !c.classId ||
+        !EgtbPositionIsLegal(c.classId, c.side, c.squaresA, c.squaresB, p.epSquare, c.invert)) {
+      printf("none\n");
+      continue;
+    }
+    const uint64_t index = EgtbClassTable[c.classId].indexFunction[c.side](c.squaresA, c.squaresB, p.epSquare, c.invert);
+    printf("%s %d %llu\n", EgtbClassTable[c.classId].name, c.side, static_cast<unsigned long long>(index));
+  }
+  return 0;
+}
+int Usage() {
+  fprintf(stderr, "usage: egtbgen counts | index | plain DIR CLASS...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  BuildEgtbEnumerationTables();
+  if (!strcmp(argv[1], "counts")) return Counts();
+  if (!strcmp(argv[1], "index")) return Index();
+  if (!strcmp(argv[1], "plain") && argc >= 4) {
+    for (int i = 3; i < argc; i++)
+      if (!SolvePlainClass(argv[2], argv[i])) return 1;
+    return 0;
+  }
+  return Usage();
+}
