@@ -86,6 +86,21 @@ TEST_F(ClassIndexTest, IndexSpacesOfBothSides) {
   EXPECT_EQ(largest, 18096480000ull);
 }
 
+// With B to move, kbnkp has the bishop as the higher tail digit; kbnkpp (two men a side with a pawn) the knight.
+TEST_F(ClassIndexTest, TailDigitOrderOfTheBishopAndKnight) {
+  struct Case {
+    const char *cls, *black;
+    uint64_t bishopStep, knightStep;
+  } cases[] = {{"kbnkp", "Kb8 Pa5", 60, 1}, {"kbnkpp", "Kb8 Pa5 Pb5", 1, 59}};
+  for (const Case& c : cases) {
+    const uint64_t base = EgtbIndexOf(c.cls, 1, EgtbPosition("Kg1 Bd3 Nf5", c.black, 0), kNoEnPassant, 0);
+    EXPECT_EQ(EgtbIndexOf(c.cls, 1, EgtbPosition("Kg1 Be3 Nf5", c.black, 0), kNoEnPassant, 0) - base, c.bishopStep)
+        << c.cls;
+    EXPECT_EQ(EgtbIndexOf(c.cls, 1, EgtbPosition("Kg1 Bd3 Ng5", c.black, 0), kNoEnPassant, 0) - base, c.knightStep)
+        << c.cls;
+  }
+}
+
 TEST_F(ClassIndexTest, ClassTableNamesAndFlags) {
   struct Named {
     int id;

@@ -1,4 +1,5 @@
-// The egtbgen tool driven as a program: entry counts and indexes of FEN lines.
+// The egtbgen tool driven as a program: entry counts, indexes of FEN lines,
+// and plain tables checked move by move with the engine's own move generator.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
+#include "board/make_move.h"
 #include "egtb/egtb_classes.h"
+#include "egtb/egtb_enum.h"
+#include "egtb/egtb_unrank.h"
+#include "test_support.h"
 
 namespace {
 
@@ -51,6 +57,9 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
         "6k1/8/8/8/2Pp4/7N/8/1K6 b - c3 0 1\n"       // knpkp, Black to move after c2-c4
         "7k/8/5K2/3N4/2B5/8/8/8 b - -\n"             // kbnk
         "5k2/8/6B1/6bn/4N3/5K2/8/8 w - -\n"          // kbnkbn, above 2^32
+        "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1\n"         // kpk ignores the en-passant square
+        "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1\n"
+        "4k3/8/8/8/8/8/4P3/4K3 w - e6\n"             // no pawn has just passed e6
         "8/8/8/8/8/8/8/K1k5 w - -\n"                 // kings alone: no class
         "4k3/4Q3/8/8/8/8/8/4K3 w - -\n"              // the side not to move in check
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
@@ -68,12 +77,194 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
             "knpkp 1 231622743\n"
             "kbnk 1 47545\n"
             "kbnkbn 0 4295889832\n"
+            "kpk 1 10838\n"
+            "kpk 1 10838\n"
+            "none\n"
             "none\n"
             "none\n"
             "none\n"
             "none\n"
             "none\n");
   std::remove(input.c_str());
+  std::remove(dir.c_str());
+}
+
+// Stored byte of a result: win in n 127 - n, loss after n n - 126 (-128 and -127 for 127 and 126), draw 0.
+struct Result {
+  int kind;  // 1 win, -1 loss, 0 draw
+  int n;
+};
+
+Result Decode(int8_t b) {
+  if (b == 0) return {0, 0};
+  if (b == -128) return {1, 127};
+  if (b == -127) return {-1, 126};
+  return b > 0 ? Result{1, 127 - b} : Result{-1, b + 126};
+}
+
+int8_t Encode(Result r) {
+  if (r.kind == 0) return 0;
+  if (r.kind > 0) return static_cast<int8_t>(r.n == 127 ? -128 : 127 - r.n);
+  return static_cast<int8_t>(r.n == 126 ? -127 : r.n - 126);
+}
+
+std::string SideText(const int* men) {
+  std::string n = "k";
+  for (int type = 5; type >= 1; type--) n.append(men[type], "pnbrq"[type - 1]);
+  return n;
+}
+
+char FenLetter(int piece) {
+  const char c = " pnbrqk"[piece < 0 ? -piece : piece];
+  return piece > 0 ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string FenOf(const int8_t* board, int whiteToMove, int ep) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      const int p = board[rank * 8 + file];
+      if (!p) {
+        empty++;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty), empty = 0;
+      fen += FenLetter(p);
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (rank) fen += '/';
+  }
+  fen += whiteToMove ? " w - " : " b - ";
+  if (ep == kNoEnPassant) {
+    fen += "-";
+  } else {
+    fen += static_cast<char>('a' + ep % 8);
+    fen += static_cast<char>('1' + ep / 8);
+  }
+  return fen + " 0 1";
+}
+
+class PlainTables {
+ public:
+  explicit PlainTables(const std::string& dir) : dir_(dir) {}
+
+  // The stored byte of a board for its side to move; false when the file is missing.
+  bool Entry(const int8_t* board, int whiteToMove, int ep, int8_t* out) {
+    int men[2][6] = {};
+    int32_t lists[2][kSquareListSize] = {};
+    for (int s = 0; s < 64; s++) {
+      if (!board[s]) continue;
+      const int white = board[s] > 0, type = white ? board[s] : -board[s];
+      if (type == 6) {
+        lists[white][kKingSlot] = s;
+      } else {
+        lists[white][SquareListSlot(type, men[white][type]++)] = s;
+        men[white][0]++;
+      }
+    }
+    if (men[0][0] + men[1][0] == 0) {
+      *out = 0;
+      return true;
+    }
+    int invert = 0;
+    int id = FindEgtbClass((SideText(men[1]) + SideText(men[0])).c_str());
+    if (!id) invert = 1, id = FindEgtbClass((SideText(men[0]) + SideText(men[1])).c_str());
+    if (!id) return false;
+    const int side = (whiteToMove != 0) == (invert == 0) ? 0 : 1;
+    const EgtbClassRecord& r = EgtbClassTable[id];
+    const uint64_t index = r.indexFunction[side](lists[invert ? 0 : 1], lists[invert ? 1 : 0], ep, invert);
+    const std::vector<int8_t>& table = Table(id, (r.flags & kEgtbSymmetric) ? 0 : side);
+    if (index >= table.size()) return false;
+    *out = table[index];
+    return true;
+  }
+
+  const std::vector<int8_t>& Table(int id, int side) {
+    std::vector<int8_t>& t = loaded_[id][side];
+    if (t.empty()) {
+      const std::string path = dir_ + "/" + EgtbClassTable[id].name + (side ? ".nbb" : ".nbw");
+      const std::string text = ReadTextFile(path);
+      t.assign(text.begin(), text.end());
+    }
+    return t;
+  }
+
+ private:
+  std::string dir_;
+  std::vector<int8_t> loaded_[kEgtbClassCount + 1][2];
+};
+
+TEST(EgtbgenTest, PlainTablesAgreeWithEveryMoveAndGiveTheLongestMatesSlow) {
+  BuildEgtbEnumerationTables();
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  RunTool("plain " + dir + " kqk krk kbk knk kpk");
+  PlainTables tables(dir);
+  SearchBlock* tree = TestBlock();
+  struct Case {
+    const char* cls;
+    int longestMate;
+  } cases[] = {{"kqk", 10}, {"krk", 16}, {"kpk", 28}};
+  for (const Case& c : cases) {
+    const int id = FindEgtbClass(c.cls);
+    const EgtbClassRecord& r = EgtbClassTable[id];
+    int men[2][6];
+    EgtbClassMen(id, men);
+    int longest = 0, wrong = 0;
+    for (int side = 0; side < 2; side++) {
+      const std::vector<int8_t>& table = tables.Table(id, side);
+      ASSERT_EQ(table.size(), r.entryCount[side]) << c.cls;
+      for (uint64_t i = 0; i < table.size(); i++) {
+        EgtbUnrankedPosition p;
+        ASSERT_TRUE(UnrankClassIndex(id, side, i, &p));
+        if (!EgtbPositionIsLegal(id, side, p.squaresA, p.squaresB, p.epSquare, p.invert) ||
+            r.indexFunction[side](p.squaresA, p.squaresB, p.epSquare, p.invert) != i) {
+          wrong += table[i] != 127;
+          continue;
+        }
+        int8_t board[64] = {};
+        for (int l = 0; l < 2; l++) {
+          const int white = (l == 0) == (p.invert == 0);
+          const int32_t* list = l == 0 ? p.squaresA : p.squaresB;
+          board[list[kKingSlot]] = static_cast<int8_t>(white ? 6 : -6);
+          for (int type = 1; type <= 5; type++)
+            for (int n = 0; n < men[l][type]; n++)
+              board[list[SquareListSlot(type, n)]] = static_cast<int8_t>(white ? type : -type);
+        }
+        const int wtm = SetupFen(tree, FenOf(board, (side == 0) == (p.invert == 0), p.epSquare));
+        MoveCode moves[256];
+        const int count = GenerateLegalMoves(tree, 0, wtm, moves);
+        Result best = {0, 0};
+        if (count == 0) {
+          best = IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm) ? Result{-1, 0} : Result{0, 0};
+        } else {
+          int quickestWin = -1, slowestLoss = -1, draws = 0;
+          for (int m = 0; m < count; m++) {
+            PlayMove(tree, 0, moves[m], wtm);
+            int8_t child = 127;
+            const int ep = tree->ply_state[1].enpassant_target ? tree->ply_state[1].enpassant_target : kNoEnPassant;
+            const bool found = tables.Entry(tree->position.board, 1 - wtm, ep, &child);
+            TakeBackMove(tree, 0, moves[m], wtm);
+            ASSERT_TRUE(found && child != 127) << c.cls << " " << FenOf(board, wtm, p.epSquare);
+            const Result cr = Decode(child);
+            if (cr.kind < 0 && (quickestWin < 0 || cr.n + 1 < quickestWin)) quickestWin = cr.n + 1;
+            if (cr.kind == 0) draws++;
+            if (cr.kind > 0 && cr.n > slowestLoss) slowestLoss = cr.n;
+          }
+          if (quickestWin > 0) best = {1, quickestWin};
+          else if (draws) best = {0, 0};
+          else best = {-1, slowestLoss};
+        }
+        if (table[i] != Encode(best) && wrong++ < 5) ADD_FAILURE() << c.cls << " " << FenOf(board, wtm, p.epSquare);
+        if (best.kind > 0 && best.n > longest) longest = best.n;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.cls;
+    EXPECT_EQ(longest, c.longestMate) << c.cls;
+  }
+  for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk"})
+    for (const char* ext : {".nbw", ".nbb"}) std::remove((dir + "/" + name + ext).c_str());
   std::remove(dir.c_str());
 }
 
