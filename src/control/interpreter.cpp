@@ -8,6 +8,7 @@
 #include "board/setup_commands.h"
 #include "control/game_state.h"
 #include "control/bench.h"
+#include "control/egtb_commands.h"
 #include "control/input.h"
 #include "control/ponder_command.h"
 #include "control/position_save.h"
@@ -66,7 +67,7 @@ const CommandEntry CommandTable[] = {
     {"book", X, NA},
     {"create", CommandMatch::kExactSecondWord, NA},
     {"channel", P, NA},
-    {"cache", P, NA},
+    {"cache", P, CacheCommand},
     {"clock", P, ClockCommand},
     {"computer", P, ComputerCommand},
     {"display", P, NA},
@@ -77,7 +78,7 @@ const CommandEntry CommandTable[] = {
     {"echo", P, IgnoredWord},
     {"title", P, IgnoredWord},
     {"edit", CommandMatch::kPrefixNotEd, EditCommand},
-    {"egtb", P, NA},
+    {"egtb", P, EgtbCommand},
     {"end", P, EndCommand},
     {"quit", P, EndCommand},
     {"eot", P, IgnoredWord},

@@ -72,6 +72,8 @@ inline bool NullMoveUseless(uint64_t word, int depth, int beta) {
 }
 
 // atoi-style: optional blanks and sign, then leading digits; held in 32 bits.
+}  // namespace
+
 int64_t ReadSizeArgument(const char* text) {
   while (*text == ' ' || *text == '\t') text++;
   bool negative = false;
@@ -92,6 +94,8 @@ int64_t ReadSizeWithSuffix(const char* text) {
   if (strchr(text, 'M') || strchr(text, 'm')) size *= 1048576;
   return size;
 }
+
+namespace {
 
 void WipeTranspositionSlots() {
   for (uint32_t b = 0; b < TranspositionBucketCount; b++)

@@ -70,6 +70,10 @@ int ResizeTranspositionTable(uint64_t bytes);
 // 32-bit build, where a table must stay below 4 GiB).
 int HashTableSizeLog2(uint64_t bytes, uint64_t entry_size);
 
+// A size argument: a decimal number (capped at 2^31 - 1), times 1024 for a K
+// and 1048576 for an M anywhere in the text.
+int64_t ReadSizeWithSuffix(const char* text);
+
 // Command handlers for `hash` and `hashp`.
 CommandResult HashCommand(SearchBlock* tree);
 CommandResult HashpCommand(SearchBlock* tree);
