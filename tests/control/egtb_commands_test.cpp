@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "control/control_test_support.h"
 #include "control/engine_process.h"
+#include "control/game_state.h"
+#include "egtb/egtb.h"
 #include "egtb/egtb_file_support.h"
 #include "egtb/egtb_tables_support.h"
+#include "test_support.h"
 #include "tools/emd_writer.h"
 
 namespace {
@@ -138,6 +142,64 @@ TEST(EgtbCommandTest, SearchAnnouncesTheLongestThreeManMatesSlow) {
       EXPECT_NE(out.find(c.announcement), std::string::npos) << threads << c.fen << out;
     }
   }
+}
+
+// In process: the busy guard, and the piece limit of `egtb N`.
+TEST(EgtbCommandTest, BusyRefusalAndThePieceLimit) {
+  EnsureBoardTables();
+  SearchBlock* tree = TestBlock();
+  ResetToStartPosition(tree);
+  ScratchDirectory dir;
+  ASSERT_TRUE(SolveTables(dir.File(""), "plain", "kqk"));
+  snprintf(TablebaseDirectoryList, sizeof(TablebaseDirectoryList), "%s", dir.File("").c_str());
+  std::string last_output;
+  auto run = [&](const char* line) {
+    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line);
+    StdoutCapture capture;
+    const int result = DispatchCommandLine(tree);
+    last_output = capture.Finish();
+    return result;
+  };
+  ThinkingFlag = 1;
+  EXPECT_EQ(run("egtb"), kRefusedBusy);
+  EXPECT_EQ(run("cache 2M"), kRefusedBusy);
+  ThinkingFlag = 0;
+  EXPECT_EQ(EgtbEnabled, 0);
+  EXPECT_EQ(EgtbCacheSize, 1048576u);
+  EXPECT_EQ(run("egtb"), kHandled);
+  EXPECT_EQ(EgtbEnabled, 1);
+  EXPECT_EQ(EgtbMaxPieces, 3);
+  const struct {
+    const char* line;
+    int limit;
+  } cases[] = {{"egtb 6", 5}, {"egtb 3", 3}, {"egtb 4 5", 3}, {"egtb 5", 5}, {"egtb 0", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.line), kHandled);
+    EXPECT_EQ(EgtbMaxPieces, c.limit) << c.line;
+  }
+
+  // Whatever the line length, the line is cut at blanks and nothing is lost.
+  wtm = SetupFen(tree, "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
+  const int saved_length = LineLength;
+  std::vector<std::string> texts;
+  for (int length : {80, 5, 0, -3, 1000}) {
+    LineLength = length;
+    EXPECT_EQ(run("egtb"), kHandled);
+    std::string joined;
+    for (size_t at = 0, end; (end = last_output.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string piece = last_output.substr(at, end - at);
+      if (length <= 80) {
+        EXPECT_LE(piece.size(), 80u) << length;
+      }
+      joined += (joined.empty() ? "" : " ") + piece;
+    }
+    texts.push_back(joined);
+  }
+  LineLength = saved_length;
+  EXPECT_EQ(texts[0].substr(0, 7), "1. Qh8 ") << texts[0];
+  EXPECT_EQ(texts[0].substr(texts[0].size() - 9), " 10. Qg2#") << texts[0];
+  for (const std::string& text : texts) EXPECT_EQ(text, texts[0]);
+  InitEgtbFromPaths(nullptr);
 }
 
 }  // namespace

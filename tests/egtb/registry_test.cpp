@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,46 @@ TEST(EgtbRegistryTest, SparseTablesAbove4GiBReadAtTheirTrueOffsets) {
   EXPECT_EQ(EgtbFilePieceRegistered(split, 0, 2), 0);
   EXPECT_EQ(EgtbClassSideAvailable(split, 0), 1);
   EXPECT_EQ(ReadEgtbEntryValue(split, 0, (2ull << 30) + 5), kEgtbEntryNone);
+}
+
+}  // namespace
+
+namespace {
+
+// Files truncated, corrupted or removed after registration: every read is a
+// value or a miss, never a crash; a damaged piece stops being read.
+TEST(EgtbRegistryTest, FilesDamagedAfterRegistrationAreMisses) {
+  const int kqk = ClassOf("kqk");
+  const std::vector<uint8_t> table = TableLikeBytes(EgtbClassTable[kqk].entryCount[0], 21);
+  const std::vector<uint8_t> image = EncodeEmdFile(table.data(), table.size());
+  std::mt19937 random(5);
+  for (int round = 0; round < 40; round++) {
+    ScratchDirectory dir;
+    ASSERT_TRUE(WriteBytesFile(dir.File("kqk.nbw.emd"), image));
+    ASSERT_TRUE(WriteBytesFile(dir.File("kqk.nbb"), Filled(EgtbClassTable[kqk].entryCount[1], 2)));
+    RegisteredTables tables;
+    ASSERT_EQ(tables.Register(dir.File(""), 2), 3);
+    std::vector<uint8_t> damaged = image;
+    const int kind = round % 4;
+    if (kind == 0) damaged.resize(image.size() / 2 + random() % (image.size() / 2));
+    if (kind == 1)
+      for (int i = 0; i < 20; i++) damaged[image.size() / 3 + random() % (image.size() * 2 / 3)] ^= 1 << (random() % 8);
+    if (kind == 3) damaged[image.size() - 1 - random() % 64] = static_cast<uint8_t>(random());
+    if (kind == 2) {
+      ASSERT_EQ(remove(dir.File("kqk.nbw.emd").c_str()), 0);
+      ASSERT_EQ(remove(dir.File("kqk.nbb").c_str()), 0);
+    } else {
+      ASSERT_TRUE(WriteBytesFile(dir.File("kqk.nbw.emd"), damaged));
+      FILE* nbb = fopen(dir.File("kqk.nbb").c_str(), "wb");  // truncated to nothing
+      ASSERT_NE(nbb, nullptr);
+      fclose(nbb);
+    }
+    for (uint64_t i = 0; i < table.size(); i += 61) {
+      const int value = ReadEgtbEntryValue(kqk, 0, i);
+      if (value != kEgtbEntryNone && kind == 2) ADD_FAILURE() << "read from a removed file";
+      EXPECT_EQ(ReadEgtbEntryValue(kqk, 1, i), kEgtbEntryNone) << i;
+    }
+  }
 }
 
 }  // namespace
