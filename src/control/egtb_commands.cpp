@@ -126,7 +126,7 @@ void PrintEgtbLine(SearchBlock* tree, int wtm) {
     text += " ";
     text += MoveToShortAlgebraic(tree, best, 1, side);
     if (text.find('#') == std::string::npos && legal > 1 && best_count == 1) text += "!";
-    steps.push_back({best, side, tree->save_hash_key[1], tree->save_pawn_hash_key[1], tree->ply_state[1]});
+    steps.push_back({best, side, tree->position.hash_key, tree->position.pawn_hash_key, tree->ply_state[1]});
     PlayMove(tree, 1, best, side);
     // The line is longer than the repetition list: keep its index where it was.
     tree->rep_index[side]--;
@@ -137,11 +137,12 @@ void PrintEgtbLine(SearchBlock* tree, int wtm) {
   }
   for (size_t i = steps.size(); i-- > 0;) {
     const LineStep& s = steps[i];
+    // The keys before the move, which later steps overwrote in ply 1's slots.
     tree->ply_state[1] = s.state;
-    tree->rep_index[s.side]++;
-    TakeBackMove(tree, 1, s.move, s.side);
     tree->save_hash_key[1] = s.key;
     tree->save_pawn_hash_key[1] = s.pawnKey;
+    tree->rep_index[s.side]++;
+    TakeBackMove(tree, 1, s.move, s.side);
   }
   tree->rep_index[0] = saved_rep_index[0];
   tree->rep_index[1] = saved_rep_index[1];

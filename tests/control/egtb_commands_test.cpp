@@ -184,7 +184,9 @@ TEST(EgtbCommandTest, BusyRefusalAndThePieceLimit) {
   std::vector<std::string> texts;
   for (int length : {80, 5, 0, -3, 1000}) {
     LineLength = length;
+    const BoardState before = tree->position;
     EXPECT_EQ(run("egtb"), kHandled);
+    EXPECT_TRUE(SamePosition(before, tree->position)) << "the line's moves are all taken back";
     std::string joined;
     for (size_t at = 0, end; (end = last_output.find('\n', at)) != std::string::npos; at = end + 1) {
       const std::string piece = last_output.substr(at, end - at);
