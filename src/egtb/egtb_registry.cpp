@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +70,10 @@ bool IsListSeparator(char c) { return c == ',' || c == ':' || c == ';'; }
 }  // namespace
 
 MaterialTrieNode* NewMaterialTrieNode(int budget, int depth) {
-  const size_t bytes = offsetof(MaterialTrieNode, slots) + sizeof(MaterialTrieNode::Slot) * (budget + 1);
+  const size_t bytes = sizeof(MaterialTrieNode) + sizeof(MaterialTrieNode::Slot) * (budget + 1);
   MaterialTrieNode* node = static_cast<MaterialTrieNode*>(EgtbAllocateOrExit(bytes));
   node->maxCount = budget;
+  node->slots = reinterpret_cast<MaterialTrieNode::Slot*>(node + 1);
   for (int c = 0; c <= budget; c++) {
     if (depth > 0) node->slots[c].child = NewMaterialTrieNode(budget - c, depth - 1);
     else node->slots[c] = MaterialTrieNode::Slot{};

@@ -10,11 +10,12 @@ inline constexpr int kEgtbMaxMen = 4;       // besides the kings
 
 struct MaterialTrieNode {
   int32_t maxCount;
-  // maxCount + 1 slots: children, or at the last level signed class ids.
+  // maxCount + 1 slots, in the same allocation after the node: children, or at
+  // the last level signed class ids.
   union Slot {
     MaterialTrieNode* child;
     int32_t classId;
-  } slots[1];
+  }* slots;
 };
 
 extern MaterialTrieNode* MaterialClassTrie[kEgtbMaxMen + 1];
