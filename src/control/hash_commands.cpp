@@ -16,6 +16,8 @@ namespace {
 constexpr int64_t kMaxSizeArgument = 2147483647;
 constexpr int64_t kMaxSizeBytes = int64_t{1} << 40;
 
+}  // namespace
+
 // atoi-style: optional blanks and sign, then leading digits (a negative size
 // is below every minimum). Then K or k multiplies by 1024, M or m by 1048576 (both letters: both
 // factors). A number too large for 32 bits or any other letter after it
@@ -58,6 +60,8 @@ bool ReadSizeWithSuffix(const char* text, int64_t* size) {
   *size = value;
   return true;
 }
+
+namespace {
 
 void ReportHashSize() {
   const uint64_t bytes = TranspositionTable ? uint64_t{TranspositionBucketCount} * sizeof(TranspositionBucket) : 0;

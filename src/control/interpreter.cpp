@@ -17,6 +17,7 @@
 #include "control/bench.h"
 #include "control/game_record_commands.h"
 #include "control/help_command.h"
+#include "control/egtb_commands.h"
 #include "control/input.h"
 #include "control/log_commands.h"
 #include "control/personality_commands.h"
@@ -79,7 +80,7 @@ const CommandEntry CommandTable[] = {
     {"book", X, BookCommand},
     {"create", CommandMatch::kExactSecondWord, CreateCommand},
     {"channel", P, ChannelCommand},
-    {"cache", P, NA},
+    {"cache", P, CacheCommand},
     {"clock", P, ClockCommand},
     {"computer", P, ComputerCommand},
     {"display", P, DisplayCommand},
@@ -90,7 +91,7 @@ const CommandEntry CommandTable[] = {
     {"echo", P, IgnoredWord},
     {"title", P, IgnoredWord},
     {"edit", CommandMatch::kPrefixNotEd, EditCommand},
-    {"egtb", P, NA},
+    {"egtb", P, EgtbCommand},
     {"end", P, EndCommand},
     {"quit", P, EndCommand},
     {"eot", P, IgnoredWord},

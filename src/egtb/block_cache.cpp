@@ -144,8 +144,9 @@ enum LoadResult { kLoaded, kPieceFailed, kNoWorkspace };
 
 // Reads block n of the class side into the block's buffer. Takes and releases
 // the side's file lock; decoding runs outside it.
-LoadResult LoadBlock(EgtbClassFiles* files, int side, int32_t n, CachedBlock* block, int* piece) {
-  const bool split = files->splitFiles != 0;
+LoadResult LoadBlock(int classId, int side, int32_t n, CachedBlock* block, int* piece) {
+  EgtbClassFiles* files = &EgtbClassFileTable[classId];
+  const bool split = (EgtbClassTable[classId].flags & kEgtbSplitFiles) != 0;
   *piece = split ? static_cast<int>(static_cast<uint32_t>(n) >> kEgtbPieceBlockBits) : 0;
   const int64_t within = split ? (static_cast<uint32_t>(n) & kEgtbPieceBlockMask) : n;
   if (*piece >= kEgtbMaxFilePieces) return kPieceFailed;
@@ -213,7 +214,7 @@ int ReadEgtbByteCached(int classId, int side, int32_t blockNumber, int position)
   block->blockNumber = blockNumber;
   block->validBytes = 0;
   int piece = 0;
-  LoadResult result = LoadBlock(files, side, blockNumber, block, &piece);
+  LoadResult result = LoadBlock(classId, side, blockNumber, block, &piece);
   if (result == kLoaded) {
     SpinLockAcquire(&bucket->lock);
     SpinLockAcquire(&EgtbCacheListLock);

@@ -1,5 +1,6 @@
-// Endgame tablebases as the search sees them. No tables are registered yet:
-// EgtbMaxPieces stays 0 and every probe finds nothing.
+// Endgame tablebases as the search sees them: the probe that turns a position
+// into its exact score, the entry decoding, and the globals of the tablebase
+// commands.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,27 @@
 
 // Bytes of the shared block cache (set by `cache`).
 extern uint64_t EgtbCacheSize;
+// The cache memory; null until `cache` or `egtb` first allocates it.
+extern void* EgtbCacheBuffer;
 
+// 1 once `egtb` registered at least one class.
 extern int EgtbEnabled;
-// Largest piece count the registered tables cover; 0 none.
+// Largest piece count the registered tables cover (or the limit `egtb N` set); 0 none.
 extern int EgtbMaxPieces;
 
-// Non-zero when the position at ply of tree was found; its value for wtm in *score.
+// Stored values in the 16-bit scale: C >= 1 wins (mate in 32767 - C), C < 0 loses.
+inline constexpr int kEgtbEntryNone = 0x7FFF;
+inline constexpr int kEgtbByteWinBase = 32640;
+inline constexpr int kEgtbByteNone = 127;
+inline constexpr int kEgtbByteLongestWin = -128;
+inline constexpr int kEgtbByteLongestLoss = -127;
+// Engine mate score of a stored value C != 0.
+inline int EgtbEntryScore(int c) { return c >= 1 ? 2 * c - 32766 : 2 * c + 32764; }
+// Stored value of an 8-bit entry byte b (-128 .. 127), or kEgtbEntryNone.
+int EgtbByteEntryValue(int b);
+
+// Non-zero when the position at ply of tree was found; its score for the side to move in *score.
 int ProbeEgtbScore(SearchBlock* tree, int ply, int wtm, int* score);
+// The stored value of entry index of the class side, or kEgtbEntryNone.
+int ReadEgtbEntryValue(int classId, int side, uint64_t index);
+int QueryEgtbClassSide(int classId, int side);

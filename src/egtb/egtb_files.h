@@ -6,16 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "egtb/egtb_classes.h"
+
 struct EmdFileTables;
 struct BlockBucket;
 
-inline constexpr int kEgtbClassCount = 440;
 inline constexpr int kEgtbMaxFilePieces = 18;
 inline constexpr int kEgtbSides = 2;
 
 struct EgtbClassFiles {
-  // Non-zero when the class's tables are cut into pieces of 2^31 bytes.
-  int32_t splitFiles;
   char* fileName[kEgtbSides][kEgtbMaxFilePieces];
   int32_t fileLock[kEgtbSides];
   FILE* fileHandle[kEgtbSides][kEgtbMaxFilePieces];

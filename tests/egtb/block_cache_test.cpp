@@ -222,18 +222,19 @@ TEST_F(BlockCacheTest, ReadsBlocksAtTheirTrueOffsetsBeyond4GiB) {
     EXPECT_EQ(ReadEgtbByteCached(11, 0, static_cast<int32_t>(block), 76), 0) << block;
   }
 
-  EgtbClassFileTable[12].splitFiles = 1;
+  const int split = FindEgtbClass("krnkbn");
+  ASSERT_NE(EgtbClassTable[split].flags & kEgtbSplitFiles, 0u);
   std::vector<uint8_t> piece0 = TableLikeBytes(kBlock, 81);
   std::vector<uint8_t> piece1(8 * size_t{kBlock}, 0);
   piece1[7 * kBlock + 9] = 0xF0;
   ASSERT_TRUE(WriteBytesFile(dir_.File("split.0.nbb"), piece0));
   ASSERT_TRUE(WriteEmdFile(dir_.File("split.1.nbb.emd"), piece1.data(), piece1.size()));
-  Register(12, 1, 0, dir_.File("split.0.nbb"), FileKind::kPlain);
-  Register(12, 1, 1, dir_.File("split.1.nbb.emd"), FileKind::kCompressed);
-  EXPECT_EQ(ReadEgtbByteCached(12, 1, 0, 9), static_cast<int8_t>(piece0[9]));
-  EXPECT_EQ(ReadEgtbByteCached(12, 1, (1 << 18) + 7, 9), static_cast<int8_t>(0xF0));
-  EXPECT_EQ(ReadEgtbByteCached(12, 1, (1 << 18) + 7, 8), 0);
-  EXPECT_EQ(ReadEgtbByteCached(12, 1, 7, 9), kEgtbNoValue);  // piece 0 has one block
+  Register(split, 1, 0, dir_.File("split.0.nbb"), FileKind::kPlain);
+  Register(split, 1, 1, dir_.File("split.1.nbb.emd"), FileKind::kCompressed);
+  EXPECT_EQ(ReadEgtbByteCached(split, 1, 0, 9), static_cast<int8_t>(piece0[9]));
+  EXPECT_EQ(ReadEgtbByteCached(split, 1, (1 << 18) + 7, 9), static_cast<int8_t>(0xF0));
+  EXPECT_EQ(ReadEgtbByteCached(split, 1, (1 << 18) + 7, 8), 0);
+  EXPECT_EQ(ReadEgtbByteCached(split, 1, 7, 9), kEgtbNoValue);  // piece 0 has one block
 }
 
 // More threads than blocks: threads wait for a block instead of taking none.

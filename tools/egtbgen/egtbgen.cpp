@@ -3,15 +3,24 @@
 //   egtbgen counts            "name entryCount0 entryCount1" per class
 //   egtbgen index < fens      "name side index" per FEN line, or "none"
 //   egtbgen plain DIR CLASS.. DIR/CLASS.nbw and .nbb
+//   egtbgen emd DIR CLASS..   the same tables compressed: DIR/CLASS.nbw.emd and .nbb.emd
+//   egtbgen speed DIR CLASS   probes per second of the registered tables, from the cache and from files
 #include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "egtb/block_cache.h"
+#include "egtb/egtb.h"
 #include "egtb/egtb_classes.h"
+#include "egtb/egtb_registry.h"
 #include "egtb/egtb_enum.h"
 #include "egtb/egtb_unrank.h"
 #include "board_class.h"
 #include "solver.h"
+#include "tools/emd_writer.h"
 
 namespace {
 
@@ -92,8 +101,61 @@ int Index() {
   }
   return 0;
 }
+// Solves the class into plain files, then replaces each by its compressed form.
+bool SolveCompressedClass(const std::string& dir, const char* name) {
+  if (!SolvePlainClass(dir, name)) return false;
+  for (const char* extension : {".nbw", ".nbb"}) {
+    const std::string plain = dir + "/" + name + extension;
+    FILE* file = fopen(plain.c_str(), "rb");
+    if (!file) continue;  // a symmetric class has no .nbb
+    std::vector<uint8_t> data;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
+    fclose(file);
+    if (data.empty() || !WriteEmdFile(plain + ".emd", data.data(), data.size())) {
+      fprintf(stderr, "egtbgen: cannot write %s.emd\n", plain.c_str());
+      return false;
+    }
+    remove(plain.c_str());
+  }
+  return true;
+}
+
+// Reads of every entry of both sides of the class; the rate in reads per second.
+double ReadRate(int id, uint64_t stride, int* sink) {
+  const auto start = std::chrono::steady_clock::now();
+  uint64_t reads = 0;
+  for (int side = 0; side < 2; side++) {
+    const uint64_t n = EgtbClassTable[id].entryCount[side];
+    // A stride coprime to n visits every entry; a large one leaves the block at every read.
+    for (uint64_t k = 0, i = 0; k < n; k++, i = (i + stride) % n, reads++) *sink += ReadEgtbEntryValue(id, side, i);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return seconds > 0 ? static_cast<double>(reads) / seconds : 0;
+}
+
+int Speed(const char* dir, const char* name) {
+  const int id = FindEgtbClass(name);
+  if (!id || !InitEgtbFromPaths(dir) || !EgtbClassSideAvailable(id, 0)) {
+    fprintf(stderr, "egtbgen: no %s tables in %s\n", name, dir);
+    return 1;
+  }
+  const uint64_t per_block = sizeof(CachedBlock) + kEgtbBlockBufferBytes;
+  const uint64_t big = (EgtbClassTable[id].entryCount[0] + EgtbClassTable[id].entryCount[1]) / 4096 + 8;
+  void* area = malloc(big * per_block);
+  int sink = 0;
+  ResizeEgtbCache(area, big * per_block);
+  ReadRate(id, 1, &sink);  // fill the cache
+  const double cached = ReadRate(id, 1, &sink);
+  ResizeEgtbCache(area, per_block);
+  const double cold = ReadRate(id, 8191 * 2 + 1, &sink);
+  printf("%s from the cache: %.0f probes/s\n%s from files: %.0f probes/s\n", name, cached, name, cold);
+  return 0;
+}
+
 int Usage() {
-  fprintf(stderr, "usage: egtbgen counts | index | plain DIR CLASS...\n");
+  fprintf(stderr, "usage: egtbgen counts | index | plain DIR CLASS... | emd DIR CLASS... | speed DIR CLASS\n");
   return 2;
 }
 
@@ -109,5 +171,11 @@ int main(int argc, char** argv) {
       if (!SolvePlainClass(argv[2], argv[i])) return 1;
     return 0;
   }
+  if (!strcmp(argv[1], "emd") && argc >= 4) {
+    for (int i = 3; i < argc; i++)
+      if (!SolveCompressedClass(argv[2], argv[i])) return 1;
+    return 0;
+  }
+  if (!strcmp(argv[1], "speed") && argc == 4) return Speed(argv[2], argv[3]);
   return Usage();
 }
