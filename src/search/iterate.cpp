@@ -268,6 +268,17 @@ int WidenBetaAfterFailHigh(int status, int beta) {
 
 namespace {
 
+// A fail at the root: the next fail bit of the kind starting at first_bit
+// goes to the best move, which is searched again in the widened window.
+void WidenRootWindowAfterFail(RootMoveEntry& best, int first_bit) {
+  best.status |= NextFailBit(best.status, first_bit);
+  RootWindowLow = WidenAlphaAfterFailLow(best.status, RootWindowLow);
+  IterationValue = RootWindowLow;
+  RootWindowHigh = WidenBetaAfterFailHigh(best.status, RootWindowHigh);
+  best.nodes = 0;
+  best.status &= ~kRootSearched;
+}
+
 int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   SearchBlock* tree = block0;
   tree->current_move[0] = 0;
@@ -380,22 +391,12 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
       if (SearchAbsoluteTimeLimit < SearchTargetTime) SearchTargetTime = SearchAbsoluteTimeLimit;
       RootMoveEntry& best = RootMoveTable[0];
       if (value >= RootWindowHigh) {
-        best.status |= NextFailBit(best.status, kRootFailHigh1);
-        RootWindowLow = WidenAlphaAfterFailLow(best.status, RootWindowLow);
-        IterationValue = RootWindowLow;
-        RootWindowHigh = WidenBetaAfterFailHigh(best.status, RootWindowHigh);
-        best.nodes = 0;
-        best.status &= ~kRootSearched;
+        WidenRootWindowAfterFail(best, kRootFailHigh1);
         if (NoiseReachedLatch) ReportFailHigh(tree, wtm, value);
         continue;
       }
       if (value <= RootWindowLow && !(best.status & kRootFailHighBits)) {
-        best.status |= NextFailBit(best.status, kRootFailLow1);
-        RootWindowLow = WidenAlphaAfterFailLow(best.status, RootWindowLow);
-        IterationValue = RootWindowLow;
-        RootWindowHigh = WidenBetaAfterFailHigh(best.status, RootWindowHigh);
-        best.nodes = 0;
-        best.status &= ~kRootSearched;
+        WidenRootWindowAfterFail(best, kRootFailLow1);
         EasyMoveFlag = 0;
         if (NoiseReachedLatch) ReportFailLow(tree, wtm);
         continue;
