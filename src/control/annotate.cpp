@@ -143,8 +143,8 @@ void WriteGameHeader(Annotation& a) {
   const struct {
     const char* name;
     const char* value;
-  } tags[] = {{"Event", PgnTags.event}, {"Site", PgnTags.site},           {"Date", PgnTags.date},
-              {"Round", PgnTags.round}, {"White", PgnTags.white},         {"WhiteElo", PgnTags.white_elo},
+  } tags[] = {{"Event", PgnTags.event}, {"Site", PgnTags.site},          {"Date", PgnTags.date},
+              {"Round", PgnTags.round}, {"White", PgnTags.white},        {"WhiteElo", PgnTags.white_elo},
               {"Black", PgnTags.black}, {"BlackElo", PgnTags.black_elo}, {"Result", ResultText}};
   for (const auto& tag : tags) WriteHeaderTag(a, tag.name, tag.value);
   // A game set up by its FEN tag is unreadable without the position.
@@ -279,8 +279,7 @@ bool AnalyseMove(Annotation& a, int mover, MoveCode played) {
   IterationDepthCap = a.user_depth;
 
   const VariationPath& line = PlayedLine.line;
-  if (line.depth < kMinAnnotatedDepth || line.length < 1 || played_value + a.margin >= BestLines[0].value)
-    return false;
+  if (line.depth < kMinAnnotatedDepth || line.length < 1 || played_value + a.margin >= BestLines[0].value) return false;
   if (mover) {
     a.line_broken = true;
     fprintf(a.out, "%s\n", a.br);

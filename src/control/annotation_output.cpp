@@ -94,10 +94,18 @@ const char* EscapeAnnotationText(AnnotationKind kind, const char* text, char* ou
   };
   static const Escape kHtml[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
   static const Escape kTex[] = {
-      {'\\', "\\textbackslash{}"}, {'{', "\\{"},        {'}', "\\}"},
-      {'#', "\\#"},                {'$', "\\$"},        {'%', "\\%"},
-      {'&', "\\&"},                {'_', "\\_"},        {'~', "\\textasciitilde{}"},
-      {'^', "\\textasciicircum{}"}, {'|', "\\textbar{}"}, {'<', "\\textless{}"},
+      {'\\', "\\textbackslash{}"},
+      {'{', "\\{"},
+      {'}', "\\}"},
+      {'#', "\\#"},
+      {'$', "\\$"},
+      {'%', "\\%"},
+      {'&', "\\&"},
+      {'_', "\\_"},
+      {'~', "\\textasciitilde{}"},
+      {'^', "\\textasciicircum{}"},
+      {'|', "\\textbar{}"},
+      {'<', "\\textless{}"},
       {'>', "\\textgreater{}"},
   };
   const Escape* table = kind == kAnnotateHtml ? kHtml : kTex;
@@ -121,8 +129,10 @@ const char* EscapeAnnotationText(AnnotationKind kind, const char* text, char* ou
 
 void WriteHtmlHeader(const char* name, FILE* out) {
   char title[512];
-  fputs("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\n",
-        out);
+  fputs(
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" "
+      "\"http://www.w3.org/TR/REC-html40/loose.dtd\">\n",
+      out);
   fputs("<HTML>\n", out);
   fprintf(out, "<HEAD><TITLE>%s</TITLE>\n", EscapeAnnotationText(kAnnotateHtml, name, title, sizeof(title)));
   fputs("</HEAD>\n", out);

@@ -63,14 +63,14 @@ TEST(AnnotationSymbols, ThresholdsAreStrictAndFromWhitesView) {
     const char *pgn, *html, *tex;
   };
   const Case cases[] = {
-      {151, 1, "$18", "+-", "\\wdecisive"},    {150, 1, "$16", "+/-", "\\wupperhand"},
-      {71, 1, "$16", "+/-", "\\wupperhand"},   {70, 1, "$14", "+=", "\\wbetter"},
-      {31, 1, "$14", "+=", "\\wbetter"},       {30, 1, "$10", "=", "\\equal"},
-      {0, 1, "$10", "=", "\\equal"},           {-30, 1, "$10", "=", "\\equal"},
-      {-31, 1, "$15", "=+", "\\bbetter"},      {-70, 1, "$15", "=+", "\\bbetter"},
-      {-71, 1, "$17", "-/+", "\\bupperhand"},  {-150, 1, "$17", "-/+", "\\bupperhand"},
-      {-151, 1, "$19", "-+", "\\bdecisive"},   {-32766, 1, "$19", "-+", "\\bdecisive"},
-      {200, 0, "$19", "-+", "\\bdecisive"},    {-71, 0, "$16", "+/-", "\\wupperhand"},
+      {151, 1, "$18", "+-", "\\wdecisive"},   {150, 1, "$16", "+/-", "\\wupperhand"},
+      {71, 1, "$16", "+/-", "\\wupperhand"},  {70, 1, "$14", "+=", "\\wbetter"},
+      {31, 1, "$14", "+=", "\\wbetter"},      {30, 1, "$10", "=", "\\equal"},
+      {0, 1, "$10", "=", "\\equal"},          {-30, 1, "$10", "=", "\\equal"},
+      {-31, 1, "$15", "=+", "\\bbetter"},     {-70, 1, "$15", "=+", "\\bbetter"},
+      {-71, 1, "$17", "-/+", "\\bupperhand"}, {-150, 1, "$17", "-/+", "\\bupperhand"},
+      {-151, 1, "$19", "-+", "\\bdecisive"},  {-32766, 1, "$19", "-+", "\\bdecisive"},
+      {200, 0, "$19", "-+", "\\bdecisive"},   {-71, 0, "$16", "+/-", "\\wupperhand"},
       {30, 0, "$10", "=", "\\equal"},
   };
   for (const Case& c : cases) {
@@ -160,8 +160,8 @@ class AnnotateCommand : public QuietSearchTest {
 };
 
 TEST_F(AnnotateCommand, MoveAllowingMateInOneIsAnnotated) {
-  const std::string can = Annotate("annotate", "[White \"A\"]\n[Black \"B\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n",
-                                   "w 2 0.5 10", ".can");
+  const std::string can =
+      Annotate("annotate", "[White \"A\"]\n[Black \"B\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n", "w 2 0.5 10", ".can");
   EXPECT_NE(can.find("  2.      g4\n                ({3:-Mat01}  2. g4 Qh4# $19)\n"), std::string::npos) << can;
   // Black's reply starts its own numbered line after the broken one.
   EXPECT_NE(can.find("  2.     ...    Qh4#\n"), std::string::npos) << can;
@@ -220,7 +220,8 @@ TEST_F(AnnotateCommand, EachGameStartsFromItsOwnPositionAndTags) {
       "1... Kd7 2. Ra7+ Kc6 1-0\n\n"
       "1. e4 e5 *\n";  // after a result the next game may come without tags
   const std::string can = Annotate("annotate", games, "b 9 0.5 10", ".can");
-  EXPECT_NE(can.find("[Result \"1-0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/R3K3 b Q - 0 1\"]\n[SetUp \"1\"]\n"), std::string::npos)
+  EXPECT_NE(can.find("[Result \"1-0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/R3K3 b Q - 0 1\"]\n[SetUp \"1\"]\n"),
+            std::string::npos)
       << can;
   EXPECT_NE(can.find("  1.     ...     Kd7\n  2.    Ra7+     Kc6\n"), std::string::npos) << can;
   // The second game has no tags: unknown names, no FEN, the normal start.
@@ -230,6 +231,37 @@ TEST_F(AnnotateCommand, EachGameStartsFromItsOwnPositionAndTags) {
   EXPECT_NE(can.find("[Result \"*\"]", second), std::string::npos) << can;
   EXPECT_EQ(can.find("[FEN", second), std::string::npos) << can;
   EXPECT_NE(can.find("  1.      e4      e5\n", second), std::string::npos) << can;
+}
+
+TEST_F(AnnotateCommand, ArgumentsOutOfRangeAreClamped) {
+  const std::string game = "[White \"Anna\"]\n\n1. e4 e5 *\n";
+  struct Case {
+    const char* arguments;
+    const char* header;  // a line of the game header
+    int annotated;       // 1 yes, 0 no, -1 either; a negative margin annotates each searched move
+  };
+  const Case cases[] = {
+      // 0 seconds would be no fixed time at all; 0 best moves no comparison.
+      {"w 1 -1 0 0", "{search time limit is 0.01}\n", 1},
+      {"w 1 -1 0.5 -500", "{search time limit is 0.50}\n", 1},
+      {"w 1 1e300 1e300 1", "{using a scoring margin of +infnty pawns.}\n", 0},
+      {"w 1 nan nan 1", "{search time limit is 0.01}\n", -1},
+  };
+  for (const Case& c : cases) {
+    const std::string can = Annotate("annotate", game, c.arguments, ".can");
+    EXPECT_NE(can.find(c.header), std::string::npos) << c.arguments << "\n" << can;
+    if (c.annotated >= 0) {
+      EXPECT_EQ(can.find("                ({3:") != std::string::npos, c.annotated == 1) << c.arguments << "\n" << can;
+    }
+    ExpectUserSettings(c.arguments);
+  }
+}
+
+TEST_F(AnnotateCommand, MissingInputFileIsReported) {
+  output_ = Command("annotate " + dir_ + "/none.pgn w 1 0.5 1");
+  EXPECT_NE(output_.find("unable to open " + dir_ + "/none.pgn for input\n"), std::string::npos) << output_;
+  EXPECT_NE(access((dir_ + "/none.pgn.can").c_str(), F_OK), 0) << "nothing written";
+  ExpectUserSettings("missing file");
 }
 
 TEST(AnnotateProgram, FewerThanFiveArgumentsPrintTheUsageLine) {
@@ -317,8 +349,9 @@ TEST_F(AnnotatedFixture, LatexTypesetsEveryGame) {
             std::string::npos)
       << tex;
   const std::string latex = ToolPath("pdflatex");
-  if (latex.empty()) GTEST_SKIP() << "pdflatex is not installed (Debian packages texlive-latex-base, texlive-games, "
-                                     "texlive-fonts-recommended, texlive-latex-extra)";
+  if (latex.empty())
+    GTEST_SKIP() << "pdflatex is not installed (Debian packages texlive-latex-base, texlive-games, "
+                    "texlive-fonts-recommended, texlive-latex-extra)";
   int status;
   // Uncompressed, so that the page text can be searched.
   const std::string log = RunTool("cd " + dir_ +
