@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -55,6 +55,18 @@ std::string ToolPath(const char* name) {
     if (access(path.c_str(), X_OK) == 0) return path;
   }
   return "";
+}
+
+// "(Round:)", an optional kerning number and "(round)" in uncompressed page text.
+bool PageTextHasRound(const std::string& pdf, const std::string& round) {
+  const std::string label = "(Round:)";
+  for (size_t at = pdf.find(label); at != std::string::npos; at = pdf.find(label, at + 1)) {
+    size_t next = at + label.size();
+    if (next < pdf.size() && pdf[next] == '-') next++;
+    while (next < pdf.size() && isdigit(static_cast<unsigned char>(pdf[next]))) next++;
+    if (pdf.compare(next, round.size() + 2, "(" + round + ")") == 0) return true;
+  }
+  return false;
 }
 
 TEST(AnnotationSymbols, ThresholdsAreStrictAndFromWhitesView) {
@@ -321,10 +333,12 @@ TEST_F(AnnotatedFixture, HtmlIsValidWithOneFrameAndKnownImages) {
   EXPECT_NE(html.find("[Event \"Tags &amp; &lt;odd&gt; # 100% a_b \\ x|y $5 ~^\"]<br>"), std::string::npos) << html;
   EXPECT_NE(html.find("[White \"Gamma &amp; Co\"]<br>"), std::string::npos);
   const std::string bitmaps = std::string(VORLAN_TEST_DATA) + "/../../bitmaps/";
-  const std::regex image("SRC=\"bitmaps/([a-z]+\\.gif)\"");
   std::set<std::string> names;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), image); it != std::sregex_iterator(); ++it)
-    names.insert((*it)[1]);
+  const std::string source = "SRC=\"bitmaps/";
+  for (size_t at = html.find(source); at != std::string::npos; at = html.find(source, at + 1)) {
+    const size_t start = at + source.size();
+    names.insert(html.substr(start, html.find('"', start) - start));
+  }
   EXPECT_GT(names.size(), 10u);
   for (const std::string& name : names) EXPECT_EQ(access((bitmaps + name).c_str(), R_OK), 0) << name;
 
@@ -360,9 +374,7 @@ TEST_F(AnnotatedFixture, LatexTypesetsEveryGame) {
                                   &status);
   EXPECT_EQ(status, 0) << log;
   const std::string pdf = ReadTextFile(dir_ + "/games.pdf");
-  for (const char* round : {"1", "2", "3"})
-    EXPECT_TRUE(std::regex_search(pdf, std::regex(std::string("\\(Round:\\)-?[0-9]*\\(") + round + "\\)")))
-        << "game of round " << round;
+  for (const char* round : {"1", "2", "3"}) EXPECT_TRUE(PageTextHasRound(pdf, round)) << "game of round " << round;
   RunTool("cd " + dir_ + " && pdflatex -interaction=nonstopmode annotate_games.pgn.tex", &status);
   EXPECT_EQ(status, 0) << "typeset as written";
 }
