@@ -70,6 +70,17 @@ void CloseGameBookFiles() {
   CloseBookStream(StartBookHandle);
 }
 
+HiddenBookHandles HideBookHandles() {
+  const HiddenBookHandles hidden = {BookFileHandle, StartBookHandle};
+  BookFileHandle = StartBookHandle = nullptr;
+  return hidden;
+}
+
+void RestoreBookHandles(const HiddenBookHandles& hidden) {
+  BookFileHandle = hidden.book;
+  StartBookHandle = hidden.start_book;
+}
+
 void UseStartBook(FILE* stream) {
   FILE* const previous = StartBookHandle;
   StartBookHandle = stream;

@@ -33,6 +33,15 @@ void CloseBookStream(FILE* stream);
 // book.bin and the start book in use (`end`, `test`).
 void CloseGameBookFiles();
 
+// The book handles the book choice reads, taken away for a run whose searches
+// must stand alone (a book answer or the book's own search spoils them).
+struct HiddenBookHandles {
+  FILE* book;
+  FILE* start_book;
+};
+HiddenBookHandles HideBookHandles();
+void RestoreBookHandles(const HiddenBookHandles& hidden);
+
 // Makes stream the start book in use. A start book that served no other role
 // (a player's book) is closed when it is replaced.
 void UseStartBook(FILE* stream);

@@ -43,11 +43,9 @@ void RunBenchmark() {
   const int saved_time = FixedMoveTime;
   const int saved_depth = IterationDepthCap;
   const int saved_display = DisplayOptions;
-  FILE* const saved_book = BookFileHandle;
-  FILE* const saved_start_book = StartBookHandle;
+  const HiddenBookHandles hidden_books = HideBookHandles();
   FixedMoveTime = 90000;
   DisplayOptions = kShowTime;
-  BookFileHandle = StartBookHandle = nullptr;
 
   PrintMasked(kShowAlways, "Running benchmark. . .\n");
   uint64_t nodes = 0;
@@ -83,8 +81,7 @@ void RunBenchmark() {
   DisplayOptions = saved_display;
   FixedMoveTime = saved_time;
   IterationDepthCap = saved_depth;
-  BookFileHandle = saved_book;
-  StartBookHandle = saved_start_book;
+  RestoreBookHandles(hidden_books);
   BeginNewGame(0);
 }
 

@@ -35,15 +35,7 @@ void PrintAndFlush(const char* text) {
   fflush(stdout);
 }
 
-// A tag value with '"' and '\' escaped, as PGN readers expect.
-void WriteTagLine(FILE* out, const char* name, const char* value) {
-  fprintf(out, "[%s \"", name);
-  for (const char* c = value; *c; c++) {
-    if (*c == '"' || *c == '\\') fputc('\\', out);
-    fputc(*c, out);
-  }
-  fputs("\"]\n", out);
-}
+void WriteTagLine(FILE* out, const char* name, const char* value) { WritePgnTagLine(out, name, value, ""); }
 
 void WriteTagLines(FILE* out) {
   const time_t now = time(nullptr);

@@ -26,6 +26,7 @@
 #include "control/protocol_commands.h"
 #include "control/takeback_commands.h"
 #include "control/analysis.h"
+#include "control/annotate.h"
 #include "control/opponent_commands.h"
 #include "control/option_commands.h"
 #include "control/player_list.h"
@@ -65,9 +66,9 @@ const CommandEntry CommandTable[] = {
     {"adaptive", P, AdaptiveCommand},
     {"alarm", P, AlarmCommand},
     {"analyze", P, AnalyzeCommand},
-    {"annotate", P, NA},
-    {"annotateh", P, NA},
-    {"annotatet", P, NA},
+    {"annotate", P, AnnotateGameFile},
+    {"annotateh", P, AnnotateGameFile},
+    {"annotatet", P, AnnotateGameFile},
     {"ansi", P, AnsiCommand},
     {"batch", P, BatchCommand},
     {"beep", P, XboardOnlyWord},

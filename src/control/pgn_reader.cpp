@@ -200,6 +200,11 @@ int NextToken(const LineSource& source, int mode) {
 
 }  // namespace
 
+void StorePgnTagLine(const char* line) {
+  snprintf(PgnLineBuffer, sizeof(PgnLineBuffer), "%s", line);
+  TakeTagLine();
+}
+
 int NextPgnTokenFromFile(FILE* file, int mode) { return NextToken(LineSource{file, nullptr}, mode); }
 
 int NextPgnTokenFromSource(PgnLineSource source, int mode) { return NextToken(LineSource{nullptr, source}, mode); }

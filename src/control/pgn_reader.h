@@ -33,6 +33,11 @@ extern int PgnPlayCount;
 // tags from touching the current game. Default 1.
 extern int PgnTagsTakeEffect;
 
+// Takes line as a tag line the reader found (stores its value, sets up a FEN
+// tag's position) under PgnTagsTakeEffect: a reader that held a tag line back
+// while it finished one game gives it to the next this way.
+void StorePgnTagLine(const char* line);
+
 // Next token of file in the given mode; a null file resets the reader (call
 // it before every file) and answers 0.
 int NextPgnTokenFromFile(FILE* file, int mode);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "control/game_state.h"
 
@@ -23,3 +24,21 @@ char* PgnTagTextByName(const char* name) {
 }
 
 void StorePgnTagText(char* tag, const char* value) { snprintf(tag, kPgnTagSize, "%s", value); }
+
+void WritePgnTagLine(FILE* out, const char* name, const char* value, const char* suffix) {
+  fprintf(out, "[%s \"", name);
+  for (const char* c = value; *c; c++) {
+    if (*c == '"' || *c == '\\') fputc('\\', out);
+    fputc(*c, out);
+  }
+  fprintf(out, "\"]%s\n", suffix);
+}
+
+void ResetPgnTagsToUnknown() {
+  for (char* text : {PgnTags.event, PgnTags.site, PgnTags.round, PgnTags.white, PgnTags.black})
+    StorePgnTagText(text, "?");
+  StorePgnTagText(PgnTags.date, "????.??.??");
+  StorePgnTagText(PgnTags.white_elo, "");
+  StorePgnTagText(PgnTags.black_elo, "");
+  StorePgnTagText(ResultText, "*");
+}

@@ -2,6 +2,8 @@
 // and the one rule for storing a tag text.
 #pragma once
 
+#include <cstdio>
+
 constexpr int kPgnTagSize = 128;  // 127 characters and the terminator
 
 struct PgnTagTexts {
@@ -22,3 +24,11 @@ char* PgnTagTextByName(const char* name);
 
 // Stores value into a tag text (or ResultText), cut to 127 characters.
 void StorePgnTagText(char* tag, const char* value);
+
+// Writes [name "value"]suffix and a newline, with '"' and '\\' in the value
+// escaped as PGN readers expect.
+void WritePgnTagLine(FILE* out, const char* name, const char* value, const char* suffix);
+
+// The unknown-value tags ("?", "????.??.??", empty ratings) and result "*"
+// of a game read without tags of its own.
+void ResetPgnTagsToUnknown();
