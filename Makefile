@@ -54,10 +54,10 @@ build-shadow/Makefile:
 shadow: build-shadow/Makefile
 	$(CMAKE) --build build-shadow -j $(JOBS)
 
-# Formatting by .clang-format (Debian's clang-format). format rewrites src/
-# and tests/ in place; format-check lists the files that differ and fails.
+# Formatting by .clang-format (Debian's clang-format). format rewrites src/,
+# tests/ and tools/ in place; format-check lists the files that differ and fails.
 CLANG_FORMAT ?= clang-format
-FORMAT_FILES = $(shell find src tests -name '*.cpp' -o -name '*.h' | sort)
+FORMAT_FILES = $(shell find src tests tools -name '*.cpp' -o -name '*.h' | sort)
 
 format: clang-format-present
 	$(CLANG_FORMAT) -i $(FORMAT_FILES)

@@ -11,8 +11,8 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "control/setup.h"
 #include "control/game_state.h"
+#include "control/setup.h"
 
 void EnsureBoardTables() {
   static bool done = false;

@@ -165,8 +165,8 @@ void PutShortCodeLengths(EmdBitWriter* writer, const std::vector<uint8_t>& lengt
 }
 
 struct LengthToken {
-  int a;             // a length, or kRunSymbolBase + the repeated length
-  int g = -1;        // repeat-count symbol
+  int a;       // a length, or kRunSymbolBase + the repeated length
+  int g = -1;  // repeat-count symbol
   uint32_t extra = 0;
   int extraBits = 0;
 };
@@ -251,7 +251,8 @@ std::vector<uint8_t> BuildEmdFileImage(const EmdFileLayout& layout) {
   image.resize(image.size() + 4);
   PutBigEndian32(&image, 64, static_cast<uint32_t>(image.size()));
   SealEmdHeader(&image);
-  for (const std::vector<uint8_t>& stored : layout.storedBlocks) image.insert(image.end(), stored.begin(), stored.end());
+  for (const std::vector<uint8_t>& stored : layout.storedBlocks)
+    image.insert(image.end(), stored.begin(), stored.end());
   return image;
 }
 

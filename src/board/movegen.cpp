@@ -334,8 +334,7 @@ MoveCode* EvasionMoves(SearchBlock* tree, int ply, MoveCode* list) {
   // BetweenSquares holds the whole board for squares on no common line, so a
   // knight (or adjacent pawn) check can only be met by taking the checker.
   uint64_t targets = checkers;
-  if (checker_type == kBishop || checker_type == kRook || checker_type == kQueen)
-    targets |= BetweenSquares[checker][k];
+  if (checker_type == kBishop || checker_type == kRook || checker_type == kQueen) targets |= BetweenSquares[checker][k];
 
   list = EvasionsOf<side, kKnight>(tree, targets, occupied, list);
   list = EvasionsOf<side, kBishop>(tree, targets, occupied, list);

@@ -4,8 +4,8 @@
 
 #include "board/attacks.h"
 #include "board/make_move.h"
-#include "board/movegen.h"
 #include "board/messages.h"
+#include "board/movegen.h"
 
 MoveCode PonderReplyList[256];
 int PonderReplyCount = 0;
@@ -180,8 +180,7 @@ thread_local char long_form[12];
 
 }  // namespace
 
-MoveCode ParseCoordinateMove(SearchBlock* tree, const char* text, int ply, int wtm, int silent,
-                             int use_reply_list) {
+MoveCode ParseCoordinateMove(SearchBlock* tree, const char* text, int ply, int wtm, int silent, int use_reply_list) {
   if (text[0] == '\0') return 0;
   tree->ply_state[kScratchPly] = tree->ply_state[ply];
   MoveCode found = 0;

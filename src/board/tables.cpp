@@ -90,8 +90,8 @@ uint64_t RelevantMask(int sq, const int* rays) {
 constexpr int kBishopRays[4] = {kNorthWest, kNorthEast, kSouthEast, kSouthWest};
 constexpr int kRookRays[4] = {kEast, kWest, kNorth, kSouth};
 
-void FillSliderTable(const int* rays, uint64_t* masks, const uint64_t* magics, const int32_t* shifts,
-                     uint32_t* starts, uint64_t* table) {
+void FillSliderTable(const int* rays, uint64_t* masks, const uint64_t* magics, const int32_t* shifts, uint32_t* starts,
+                     uint64_t* table) {
   uint32_t start = 0;
   for (int sq = 0; sq < 64; sq++) {
     uint64_t mask = RelevantMask(sq, rays);

@@ -419,8 +419,8 @@ int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady) {
   LastBookKey = chosen.key;
   const int mark = FirstMark(chosen.flags & BookAcceptMask);
   PrintMasked(kShowGeneral, "               book   0.0s    %3d%%   ", Percent(chosen.played, total));
-  PrintMasked(kShowGeneral, " %s%s%s\n", MoveToShortAlgebraic(tree, chosen.move, 1, wtm), mark < 0 ? "" : kMarkTexts[mark],
-              reply_text);
+  PrintMasked(kShowGeneral, " %s%s%s\n", MoveToShortAlgebraic(tree, chosen.move, 1, wtm),
+              mark < 0 ? "" : kMarkTexts[mark], reply_text);
   return 1;
 }
 

@@ -18,8 +18,8 @@
 #include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/program_exit.h"
-#include "search/time_control.h"
 #include "control/setup.h"
+#include "search/time_control.h"
 
 namespace {
 

@@ -49,7 +49,8 @@ void OpenBookFiles() {
   BooksFileHandle = StartBookHandle = OpenInBookDirectory("books.bin", "rb");
   if (!BooksFileHandle) PrintMasked(kShowGeneral, "unable to open book file [%s/books.bin].\n", BookDirectory);
   ComputerBookHandle = OpenInBookDirectory("bookc.bin", "rb");
-  if (ComputerBookHandle) PrintMasked(kShowGeneral, "found computer opening book file [%s/bookc.bin].\n", BookDirectory);
+  if (ComputerBookHandle)
+    PrintMasked(kShowGeneral, "found computer opening book file [%s/bookc.bin].\n", BookDirectory);
   if (BookFileHandle && !BookFilePassesVersionCheck(BookFileHandle)) {
     PrintMasked(kShowAlways, "\nERROR!  book.bin not made by version 20.17 or later\n");
     CloseBookStream(BookFileHandle);

@@ -27,10 +27,10 @@ constexpr uint64_t kBookKeyChildBits = 0x0000FFFFFFFFFFFFULL;
 
 // Flag byte of a record (status >> 24).
 enum BookFlag : int {
-  kBookMarkBlunder = 1,    // "??"
-  kBookMarkDubious = 2,    // "?"
-  kBookMarkEven = 4,       // "="
-  kBookMarkGood = 8,       // "!"
+  kBookMarkBlunder = 1,     // "??"
+  kBookMarkDubious = 2,     // "?"
+  kBookMarkEven = 4,        // "="
+  kBookMarkGood = 8,        // "!"
   kBookMarkBrilliant = 16,  // "!!"
   kBookBlackWon = 32,
   kBookDrawn = 64,

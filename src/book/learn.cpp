@@ -89,8 +89,8 @@ void WriteLearnShares(int amount) {
     const BookLearnPosition& position = BookLearnPositions[j];
     seen += position.candidateCount > 1;
     if (position.clusterOffset == 0) return;
-    const float share =
-        Single(Single(static_cast<float>(seen) * Single(static_cast<float>(amount) / 100.0f)) / static_cast<float>(choices));
+    const float share = Single(Single(static_cast<float>(seen) * Single(static_cast<float>(amount) / 100.0f)) /
+                               static_cast<float>(choices));
     const int n = ReadBookClusterAt(BookFileHandle, position.clusterOffset, BookClusterBuffer, kBookClusterRoom);
     const int at = FindBookRecord(BookClusterBuffer, n, position.key);
     if (at < 0) return;
@@ -179,7 +179,8 @@ CommandResult LearnCommand(SearchBlock*) {
     return kHandled;
   }
   LearningFlags = ReadIntegerArgument(CommandWords[1]);
-  PrintMasked(kShowGeneral, (LearningFlags & kBookLearningBit) ? "book learning enabled\n" : "book learning disabled\n");
+  PrintMasked(kShowGeneral,
+              (LearningFlags & kBookLearningBit) ? "book learning enabled\n" : "book learning disabled\n");
   PrintMasked(kShowGeneral,
               (LearningFlags & kResultLearningBit) ? "result learning enabled\n" : "result learning disabled\n");
   return kHandled;

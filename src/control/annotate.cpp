@@ -16,13 +16,13 @@
 #include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/pgn_tags.h"
+#include "control/setup.h"
 #include "control/time_commands.h"
 #include "eval/parameters.h"
 #include "search/iterate.h"
 #include "search/root_moves.h"
 #include "search/search_globals.h"
 #include "search/transposition.h"
-#include "control/setup.h"
 
 namespace {
 

@@ -65,9 +65,11 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
 
   int material = 0;
   for (int side = 0; side < 2; side++)
-    for (int type = kPawn; type <= kQueen; type++) material += PieceValues[side][type] * CountBits(p.bitboards[side][type]);
+    for (int type = kPawn; type <= kQueen; type++)
+      material += PieceValues[side][type] * CountBits(p.bitboards[side][type]);
   if (material != p.material_evaluation) {
-    PrintMasked(kShowGeneral, "ERROR  material_evaluation is wrong, good=%d, bad=%d\n", material, p.material_evaluation);
+    PrintMasked(kShowGeneral, "ERROR  material_evaluation is wrong, good=%d, bad=%d\n", material,
+                p.material_evaluation);
     error = true;
   }
 
@@ -75,14 +77,16 @@ void CheckPositionConsistency(SearchBlock* tree, int ply, MoveCode move, const c
     const int pieces = 3 * CountBits(p.bitboards[side][kKnight]) + 3 * CountBits(p.bitboards[side][kBishop]) +
                        5 * CountBits(p.bitboards[side][kRook]) + 9 * CountBits(p.bitboards[side][kQueen]);
     if (pieces != p.counts[side][0]) {
-      PrintMasked(kShowGeneral, "ERROR  %s pieces is wrong, good=%d, bad=%d\n", kSideName[side], pieces, p.counts[side][0]);
+      PrintMasked(kShowGeneral, "ERROR  %s pieces is wrong, good=%d, bad=%d\n", kSideName[side], pieces,
+                  p.counts[side][0]);
       error = true;
     }
   }
   for (int side = kBlack; side <= kWhite; side++) {
     const int pawns = CountBits(p.bitboards[side][kPawn]);
     if (pawns != p.counts[side][kPawn]) {
-      PrintMasked(kShowGeneral, "ERROR  %s pawns is wrong, good=%d, bad=%d\n", kSideName[side], pawns, p.counts[side][kPawn]);
+      PrintMasked(kShowGeneral, "ERROR  %s pawns is wrong, good=%d, bad=%d\n", kSideName[side], pawns,
+                  p.counts[side][kPawn]);
       error = true;
     }
   }

@@ -8,8 +8,8 @@
 extern int DisplayOptions;
 extern FILE* MessageStream;
 extern int AnsiOutput;
-extern int NoiseLevel;        // default 200000
+extern int NoiseLevel;  // default 200000
 extern int LineLength;  // default 80
 extern int TraceLevel;
-extern char AlarmChar;        // default 7; 0 silent
-extern char SpeechEnabled;    // default 0
+extern char AlarmChar;      // default 7; 0 silent
+extern char SpeechEnabled;  // default 0

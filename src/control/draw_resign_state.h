@@ -7,8 +7,8 @@ extern int DrawishMoveCount;
 extern int EngineOfferedDraw;
 extern int OpponentOfferedDraw;
 // Settings a new game restores.
-extern int ResignThreshold;  // default 9 (pawns); 0 never resign
-extern int ResignCount;      // default 5
-extern int DrawOfferCount;   // default 5
+extern int ResignThreshold;   // default 9 (pawns); 0 never resign
+extern int ResignCount;       // default 5
+extern int DrawOfferCount;    // default 5
 extern int AcceptDrawOffers;  // default 1
 extern int OfferDraws;        // default 1

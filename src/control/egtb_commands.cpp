@@ -11,8 +11,8 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "control/hash_commands.h"
 #include "control/game_state.h"
+#include "control/hash_commands.h"
 #include "control/input.h"
 #include "control/output.h"
 #include "egtb/block_cache.h"
@@ -113,8 +113,10 @@ void PrintEgtbLine(SearchBlock* tree, int wtm) {
           value = -reply;
         }
         if (known) {
-          if (!best || value > best_value) best = *m, best_value = value, best_count = 1;
-          else if (value == best_value) best_count++;
+          if (!best || value > best_value)
+            best = *m, best_value = value, best_count = 1;
+          else if (value == best_value)
+            best_count++;
         }
       }
       TakeBackMove(tree, 1, *m, side);

@@ -6,22 +6,22 @@
 
 #include "board/attacks.h"
 #include "board/game_side.h"
-#include "control/clock_state.h"
-#include "control/consistency.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/score.h"
 #include "book/book.h"
+#include "control/clock_state.h"
+#include "control/consistency.h"
 #include "control/display_state.h"
 #include "control/draw_resign_state.h"
 #include "control/file_state.h"
 #include "control/game_files.h"
 #include "control/game_record.h"
 #include "control/input_state.h"
+#include "control/interpreter.h"
 #include "control/loop_state.h"
 #include "control/material_draw.h"
-#include "control/interpreter.h"
 #include "control/mode_state.h"
 #include "control/opponent_state.h"
 #include "control/output.h"
@@ -279,8 +279,7 @@ void CompleteEngineMove(int value) {
 
   ChooseNextPonderMove();
   GameWtm = !GameWtm;
-  if (!SideHasLegalMove(GameWtm) && !KingInCheck(block0, GameWtm))
-    PrintMasked(kShowAlways, "1/2-1/2 {stalemate}\n");
+  if (!SideHasLegalMove(GameWtm) && !KingInCheck(block0, GameWtm)) PrintMasked(kShowAlways, "1/2-1/2 {stalemate}\n");
   if (LastMoveFromBook) {
     MovesOutOfBook = 0;
     PredictedMoveCount++;

@@ -1,10 +1,10 @@
 #include "control/game_commands.h"
 
+#include <cstdio>
+#include <cstring>
 #include "board/game_side.h"
 #include "control/file_state.h"
 #include "control/game_record.h"
-#include <cstdio>
-#include <cstring>
 
 #include "control/game_files.h"
 

@@ -7,20 +7,20 @@
 
 #include "board/attacks.h"
 #include "board/game_side.h"
-#include "control/clock_state.h"
-#include "control/consistency.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "control/clock_state.h"
+#include "control/consistency.h"
 #include "control/engine_move.h"
 #include "control/file_state.h"
 #include "control/game_files.h"
 #include "control/game_record.h"
+#include "control/input.h"
 #include "control/input_state.h"
+#include "control/interpreter.h"
 #include "control/loop_state.h"
 #include "control/material_draw.h"
-#include "control/input.h"
-#include "control/interpreter.h"
 #include "control/mode_state.h"
 #include "control/opponent_state.h"
 #include "control/output.h"
@@ -174,8 +174,8 @@ CycleEnd RunCycle(MoveCode* move) {
   for (;;) {
     AnswerPendingPing();
     RefreshDisplayCopy();
-    const bool may_ponder = GameLoopState != kLoopPonderEnded && !(MoveNumber == 1 && GameWtm) && PonderEnabled && !ForceMode &&
-                            !GameOverFlag && InputCanStopASearch() && !InputIsPending();
+    const bool may_ponder = GameLoopState != kLoopPonderEnded && !(MoveNumber == 1 && GameWtm) && PonderEnabled &&
+                            !ForceMode && !GameOverFlag && InputCanStopASearch() && !InputIsPending();
     if (may_ponder && ChoosePonderMove()) {
       const int outcome = Ponder();
       if (outcome == 1) {
@@ -269,7 +269,8 @@ void RunGameLoop() {
 
     EngineColor = GameWtm;
     int value;
-    if (end == CycleEnd::kOpponentMove && GameLoopState == kLoopPonderEnded && (move & kMoveFields) == (ponder_move & kMoveFields)) {
+    if (end == CycleEnd::kOpponentMove && GameLoopState == kLoopPonderEnded &&
+        (move & kMoveFields) == (ponder_move & kMoveFields)) {
       // The finished ponder search stands as this move's search; the engine
       // used none of its own time for it.
       if (!LastMoveFromBook) PredictedMoveCount++;

@@ -14,9 +14,9 @@
 #include "control/pgn_reader.h"
 #include "control/pgn_tags.h"
 #include "control/position_save.h"
+#include "control/setup.h"
 #include "control/written_file.h"
 #include "search/search_globals.h"
-#include "control/setup.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // word 0 against the command table in its fixed order and runs the handler.
 #pragma once
 
-
 struct SearchBlock;
 
 // What a handler (and the interpreter) answers.

@@ -16,12 +16,12 @@ enum GameLoopCode : int {
   kLoopPonderEnded = 2,  // the ponder search finished
   kLoopLineWaiting = 3,  // a line that stopped pondering waits to be executed
 };
-extern int GameLoopState;  // a GameLoopCode value
+extern int GameLoopState;           // a GameLoopCode value
 extern int SearchInterruptOutcome;  // 1 ponder hit, 2 a line stopped the search
 extern int NewGameRequested;
 // Settings a new game restores.
-extern int BookWidth;        // default 5
-extern int LearningFlags;    // default 7: 1 book learning, 2 result learning
+extern int BookWidth;           // default 5
+extern int LearningFlags;       // default 7: 1 book learning, 2 result learning
 extern int PersonalityLoading;  // 1 while a personality file runs
 // Attributes of every worker thread (detached), prepared at start-up.
 extern pthread_attr_t WorkerThreadAttributes;

@@ -112,7 +112,8 @@ void FormatScore(char* text, size_t size, int score, int wtm, const ScoreTexts& 
   }
 }
 
-constexpr ScoreTexts kScoreToTextTexts = {"%7.2f", " +infnty", " -infnty", "   Mate", "  -Mate", "  Mat%.2d", " -Mat%.2d"};
+constexpr ScoreTexts kScoreToTextTexts = {"%7.2f",   " +infnty",  " -infnty", "   Mate",
+                                          "  -Mate", "  Mat%.2d", " -Mat%.2d"};
 constexpr ScoreTexts kPawnTexts = {"%+.2f", "+infnty", "-infnty", "Mate", "-Mate", "Mat%.2d", "-Mat%.2d"};
 }  // namespace
 

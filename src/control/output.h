@@ -9,7 +9,6 @@
 
 #include "board/messages.h"
 
-
 const char* FormatCountKM(unsigned count);
 const char* FormatClockPadded(unsigned centiseconds);
 const char* FormatClockCompact(unsigned centiseconds);

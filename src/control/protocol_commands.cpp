@@ -51,7 +51,8 @@ CommandResult XboardCommand(SearchBlock*) {
   signal(SIGINT, SIG_IGN);
   XboardMode = 1;
   // Of the display bits only the move numbers and the high bits stay.
-  DisplayOptions &= kShowAlways & ~(kShowTime | kShowChanges | kShowVariation | kShowStats | kShowExtStats | kShowMoves | kShowGeneral);
+  DisplayOptions &= kShowAlways & ~(kShowTime | kShowChanges | kShowVariation | kShowStats | kShowExtStats |
+                                    kShowMoves | kShowGeneral);
   AnsiOutput = 0;
   printf("\n");
   printf("tellicsnoalias set 1 Vorlan v%s (%d cpus)\n", VersionText, ThreadsForBanner());

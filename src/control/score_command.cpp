@@ -21,9 +21,7 @@ struct TermChange {
 // ScoreToText reuses one buffer, so each text is copied out before the next.
 struct ScoreText {
   char text[16];
-  explicit ScoreText(int value) {
-    snprintf(text, sizeof text, "%s", ScoreToText(value, 1));
-  }
+  explicit ScoreText(int value) { snprintf(text, sizeof text, "%s", ScoreToText(value, 1)); }
 };
 
 void PrintRow(const char* label_format, int phase, const TermChange (&change)[2]) {
@@ -108,8 +106,7 @@ CommandResult ScoreCommand(SearchBlock* tree) {
   }
   {
     TermChange change[2];
-    for (int side = kBlack; side <= kWhite; side++)
-      change[side] = Measure(tree, [&] { EvalTermKings(tree, 1, side); });
+    for (int side = kBlack; side <= kWhite; side++) change[side] = Measure(tree, [&] { EvalTermKings(tree, 1, side); });
     PrintRow("kings..........%s  |", phase, change);
   }
   {

@@ -10,4 +10,4 @@ extern MoveCode TestSolutionMoves[10];
 extern int TestSolutionCount;
 extern int TestAvoidMoves;
 extern int TestExitCount;  // default 99
-extern int SwindleMode;  // default 1
+extern int SwindleMode;    // default 1

@@ -61,10 +61,14 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
   if (count > 2 && words[2][0] && strcmp(words[2], "-") != 0) {
     for (const char* c = words[2]; *c; c++) {
       // A repeated letter grants the right once.
-      if (*c == 'K') castle[kWhite] |= 1;
-      else if (*c == 'Q') castle[kWhite] |= 2;
-      else if (*c == 'k') castle[kBlack] |= 1;
-      else if (*c == 'q') castle[kBlack] |= 2;
+      if (*c == 'K')
+        castle[kWhite] |= 1;
+      else if (*c == 'Q')
+        castle[kWhite] |= 2;
+      else if (*c == 'k')
+        castle[kBlack] |= 1;
+      else if (*c == 'q')
+        castle[kBlack] |= 2;
       else if (words[2][0] != '-') {
         printf("castling status is bad.\n");
         error = true;
@@ -121,7 +125,8 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
     const bool right_rank = side ? RankOf(target) == 5 : RankOf(target) == 2;
     const int f = FileOf(pawn_square);
     const int8_t capturer = static_cast<int8_t>(PieceCodes[side][kPawn]);
-    const bool beside = (f > 0 && p.board[pawn_square - 1] == capturer) || (f < 7 && p.board[pawn_square + 1] == capturer);
+    const bool beside =
+        (f > 0 && p.board[pawn_square - 1] == capturer) || (f < 7 && p.board[pawn_square + 1] == capturer);
     if (right_rank && beside && p.board[target] == 0) state.enpassant_target = static_cast<uint8_t>(target);
   }
 
@@ -188,8 +193,7 @@ void ResetToStartPosition(SearchBlock* tree) {
     int count = 0;
     snprintf(text, sizeof(text), "%s", SetupText);
     char* save = nullptr;
-    for (char* w = strtok_r(text, " ;", &save); w && count < 16; w = strtok_r(nullptr, " ;", &save))
-      words[count++] = w;
+    for (char* w = strtok_r(text, " ;", &save); w && count < 16; w = strtok_r(nullptr, " ;", &save)) words[count++] = w;
     ParseFenIntoBoard(tree, count, words, 1);
     return;
   }

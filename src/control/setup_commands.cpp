@@ -5,14 +5,14 @@
 
 #include "board/game_side.h"
 #include "control/file_state.h"
-#include "control/game_record.h"
-#include "control/input_state.h"
-#include "control/mode_state.h"
-#include "control/setup.h"
 #include "control/game_commands.h"
+#include "control/game_record.h"
 #include "control/input.h"
+#include "control/input_state.h"
 #include "control/interpreter.h"
+#include "control/mode_state.h"
 #include "control/output.h"
+#include "control/setup.h"
 
 // What every set-up command does after the position is in place.
 void FinishSetup(SearchBlock* tree, bool clear_game_over) {

@@ -61,7 +61,8 @@ CommandResult SmpniceCommand(SearchBlock*) {
     return kHandled;
   }
   SmpNiceMode = atoi(CommandWords[1]);
-  PrintMasked(kShowGeneral, "%s", SmpNiceMode ? "SMP terminate extra processes when idle\n" : "SMP keep extra processes when idle\n");
+  PrintMasked(kShowGeneral, "%s",
+              SmpNiceMode ? "SMP terminate extra processes when idle\n" : "SMP keep extra processes when idle\n");
   return kHandled;
 }
 

@@ -1,8 +1,7 @@
 #include "control/speech.h"
 
-#include "control/display_state.h"
 #include <spawn.h>
-
+#include "control/display_state.h"
 
 extern char** environ;
 

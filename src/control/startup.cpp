@@ -21,15 +21,15 @@
 #include "control/game_files.h"
 #include "control/game_loop.h"
 #include "control/game_record.h"
+#include "control/input.h"
 #include "control/input_state.h"
 #include "control/loop_state.h"
 #include "control/mode_state.h"
 #include "control/opponent_state.h"
-#include "control/setup.h"
-#include "control/input.h"
 #include "control/output.h"
 #include "control/personality_file.h"
 #include "control/search_input.h"
+#include "control/setup.h"
 #include "eval/evaluate.h"
 #include "search/search_globals.h"
 #include "search/smp.h"
@@ -40,8 +40,8 @@ namespace {
 
 // The eight settings every new game brings back.
 struct NewGameSettings {
-  int book_width, kibitz_level, server_channel, resign_threshold, resign_count, draw_offer_count,
-      accept_draw_offers, learning_flags;
+  int book_width, kibitz_level, server_channel, resign_threshold, resign_count, draw_offer_count, accept_draw_offers,
+      learning_flags;
 };
 NewGameSettings NewGameSettingsBackup;
 
@@ -146,8 +146,8 @@ void StartupSetup() {
 void BeginNewGame(int save_only) {
   NewGameRequested = 0;
   if (save_only) {
-    NewGameSettingsBackup = {BookWidth,     KibitzLevel,    ServerChannel,    ResignThreshold,
-                             ResignCount,   DrawOfferCount, AcceptDrawOffers, LearningFlags};
+    NewGameSettingsBackup = {BookWidth,   KibitzLevel,    ServerChannel,    ResignThreshold,
+                             ResignCount, DrawOfferCount, AcceptDrawOffers, LearningFlags};
     return;
   }
   if ((LearningFlags & 1) && MovesOutOfBook) LearnBook(EngineColor ? LastSearchValue : -LastSearchValue, 0, 0, 1);

@@ -15,10 +15,10 @@
 #include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/input_state.h"
-#include "control/setup.h"
 #include "control/output.h"
-#include "search/spin_lock.h"
+#include "control/setup.h"
 #include "search/search_globals.h"
+#include "search/spin_lock.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include "board/board.h"
 #include "board/game_side.h"
 #include "board/notation.h"
+#include "book/book.h"
 #include "control/game_record.h"
+#include "control/input.h"
 #include "control/input_state.h"
+#include "control/interpreter.h"
 #include "control/mode_state.h"
+#include "control/output.h"
 #include "control/search_limits.h"
 #include "control/setup.h"
 #include "control/setup_commands.h"
-#include "book/book.h"
-#include "control/input.h"
-#include "control/interpreter.h"
-#include "control/output.h"
 #include "control/time_commands.h"
 #include "eval/evaluate.h"
 #include "search/iterate.h"
@@ -74,7 +74,8 @@ void FinishTestFile(FILE* file, const TestTally& tally) {
     PrintMasked(kShowAlways, "number wrong......................%12d\n", tally.wrong);
     PrintMasked(kShowAlways, "percentage right..................%12d\n", tally.right * 100 / total);
     PrintMasked(kShowAlways, "percentage wrong..................%12d\n", tally.wrong * 100 / total);
-    PrintMasked(kShowAlways, "total nodes searched..............%12llu\n", static_cast<unsigned long long>(tally.nodes));
+    PrintMasked(kShowAlways, "total nodes searched..............%12llu\n",
+                static_cast<unsigned long long>(tally.nodes));
     PrintMasked(kShowAlways, "average search depth..............%12.1f\n", tally.depth_sum / total);
     PrintMasked(kShowAlways, "nodes per second..................%12llu\n",
                 static_cast<unsigned long long>(tally.nodes * 100 / time));
@@ -172,10 +173,12 @@ void RunSolutionLine(SearchBlock* tree, char** words, int count, bool command_fo
   }
   if (correct) {
     tally.right++;
-    PrintMasked(kShowAlways, "----------------------> solution correct (%d/%d).\n", tally.right, tally.right + tally.wrong);
+    PrintMasked(kShowAlways, "----------------------> solution correct (%d/%d).\n", tally.right,
+                tally.right + tally.wrong);
   } else {
     tally.wrong++;
-    PrintMasked(kShowAlways, "----------------------> solution incorrect (%d/%d).\n", tally.right, tally.right + tally.wrong);
+    PrintMasked(kShowAlways, "----------------------> solution incorrect (%d/%d).\n", tally.right,
+                tally.right + tally.wrong);
   }
 }
 
@@ -334,8 +337,8 @@ void RunEvalSymmetryTest(const char* file_name) {
     PrintBoardDiagram(stdout, tree->position);
     fflush(stdout);
     if (id[0]) PrintMasked(kShowAlways, "id=%s  ", id);
-    PrintMasked(kShowAlways, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", GameWtm, scores[0], scores[1], scores[2],
-                scores[3]);
+    PrintMasked(kShowAlways, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", GameWtm, scores[0], scores[1],
+                scores[2], scores[3]);
   }
   SwitchInputStream(nullptr);
   fclose(file);

@@ -41,7 +41,8 @@ int Usage(const char* text) {
 }
 
 void LogClock(const char* who, int centiseconds) {
-  if (LogFile) fprintf(LogFile, "time remaining: %s (%s).\n", FormatClockPadded(static_cast<unsigned>(centiseconds)), who);
+  if (LogFile)
+    fprintf(LogFile, "time remaining: %s (%s).\n", FormatClockPadded(static_cast<unsigned>(centiseconds)), who);
 }
 
 void AnnounceControlLine() {
@@ -96,9 +97,10 @@ void SizeHashTablesForControl(SearchBlock* tree) {
   DispatchCommandLine(tree);
   uint64_t pawn = AdaptivePawnHashMin;
   if (AdaptiveHashMax > AdaptiveHashMin) {
-    const float share = static_cast<float>(hash - AdaptiveHashMin) / static_cast<float>(AdaptiveHashMax - AdaptiveHashMin);
-    const float scaled = static_cast<float>(AdaptivePawnHashMin) +
-                         share * static_cast<float>(AdaptivePawnHashMax - AdaptivePawnHashMin);
+    const float share =
+        static_cast<float>(hash - AdaptiveHashMin) / static_cast<float>(AdaptiveHashMax - AdaptiveHashMin);
+    const float scaled =
+        static_cast<float>(AdaptivePawnHashMin) + share * static_cast<float>(AdaptivePawnHashMax - AdaptivePawnHashMin);
     pawn = static_cast<uint64_t>(scaled);
     if (pawn < AdaptivePawnHashMin) pawn = AdaptivePawnHashMin;
   }
@@ -260,7 +262,8 @@ CommandResult SettcCommand(SearchBlock*) {
   EngineClock = CommandTime(ParseMinutesSecondsText(CommandWords[2]), 6000);
   OpponentClock = CommandTime(ParseMinutesSecondsText(CommandWords[3]), 6000);
   PrintMasked(kShowGeneral, "time remaining: %s (Vorlan).\n", FormatClockPadded(static_cast<unsigned>(EngineClock)));
-  PrintMasked(kShowGeneral, "time remaining: %s (opponent).\n", FormatClockPadded(static_cast<unsigned>(OpponentClock)));
+  PrintMasked(kShowGeneral, "time remaining: %s (opponent).\n",
+              FormatClockPadded(static_cast<unsigned>(OpponentClock)));
   AnnounceControlLine();
   return kHandled;
 }
@@ -276,8 +279,10 @@ CommandResult ClockCommand(SearchBlock*) {
     }
   }
   if (CommandWordCount >= 3) OpponentClock = CommandTime(ParseMinutesSecondsText(CommandWords[2]), 6000);
-  PrintMasked(kShowGeneral, "time remaining %s (Vorlan)", FormatHoursMinutes(static_cast<unsigned>(EngineClock < 0 ? 0 : EngineClock)));
-  PrintMasked(kShowGeneral, "  %s (opponent).\n", FormatHoursMinutes(static_cast<unsigned>(OpponentClock < 0 ? 0 : OpponentClock)));
+  PrintMasked(kShowGeneral, "time remaining %s (Vorlan)",
+              FormatHoursMinutes(static_cast<unsigned>(EngineClock < 0 ? 0 : EngineClock)));
+  PrintMasked(kShowGeneral, "  %s (opponent).\n",
+              FormatHoursMinutes(static_cast<unsigned>(OpponentClock < 0 ? 0 : OpponentClock)));
   AnnounceControlLine();
   return kHandled;
 }
@@ -398,7 +403,8 @@ CommandResult AdaptiveCommand(SearchBlock*) {
   AdaptiveHashMax = AdaptiveSize(CommandWords[3]);
   AdaptivePawnHashMin = AdaptiveSize(CommandWords[4]);
   AdaptivePawnHashMax = AdaptiveSize(CommandWords[5]);
-  PrintMasked(kShowGeneral, "adaptive estimated NPS =  %s\n", FormatSizeWithSuffix(static_cast<uint64_t>(AdaptiveNps), 0));
+  PrintMasked(kShowGeneral, "adaptive estimated NPS =  %s\n",
+              FormatSizeWithSuffix(static_cast<uint64_t>(AdaptiveNps), 0));
   PrintMasked(kShowGeneral, "adaptive minimum hsize =  %s\n", FormatSizeWithSuffix(AdaptiveHashMin, 1));
   PrintMasked(kShowGeneral, "adaptive maximum hsize =  %s\n", FormatSizeWithSuffix(AdaptiveHashMax, 1));
   PrintMasked(kShowGeneral, "adaptive minimum psize =  %s\n", FormatSizeWithSuffix(AdaptivePawnHashMin, 1));

@@ -29,10 +29,14 @@ int ByteOfBlock(const CachedBlock* block, int position) {
 
 // List lock held.
 void UnlinkFromList(CachedBlock* block) {
-  if (block->newer) block->newer->older = block->older;
-  else EgtbCache.mruHead = block->older;
-  if (block->older) block->older->newer = block->newer;
-  else EgtbCache.lruTail = block->newer;
+  if (block->newer)
+    block->newer->older = block->older;
+  else
+    EgtbCache.mruHead = block->older;
+  if (block->older)
+    block->older->newer = block->newer;
+  else
+    EgtbCache.lruTail = block->newer;
   block->older = block->newer = nullptr;
 }
 
@@ -40,15 +44,19 @@ void UnlinkFromList(CachedBlock* block) {
 void InsertAtMru(CachedBlock* block) {
   block->newer = nullptr;
   block->older = EgtbCache.mruHead;
-  if (EgtbCache.mruHead) EgtbCache.mruHead->newer = block;
-  else EgtbCache.lruTail = block;
+  if (EgtbCache.mruHead)
+    EgtbCache.mruHead->newer = block;
+  else
+    EgtbCache.lruTail = block;
   EgtbCache.mruHead = block;
 }
 
 // Bucket lock held.
 void UnlinkFromChain(BlockBucket* bucket, CachedBlock* block) {
-  if (block->chainPrevious) block->chainPrevious->chainNext = block->chainNext;
-  else bucket->head = block->chainNext;
+  if (block->chainPrevious)
+    block->chainPrevious->chainNext = block->chainNext;
+  else
+    bucket->head = block->chainNext;
   if (block->chainNext) block->chainNext->chainPrevious = block->chainPrevious;
   block->chainNext = block->chainPrevious = nullptr;
 }

@@ -99,7 +99,7 @@ void BuildPieceSetTables(int set) {
     if (table == kPawnlessPairs && !PieceSetHasPawnlessTable(set)) continue;
     const int pairs = table == kPawnPairs ? kPawnPairCount : kPawnlessPairCount;
     uint64_t* offsets = static_cast<uint64_t*>(EgtbAllocateOrExit(pairs * sizeof(uint64_t)));
-    const int16_t (*kp)[64] = KingPairIndex[table];
+    const int16_t(*kp)[64] = KingPairIndex[table];
     uint64_t* total = &PieceSetTotal[set][table];
     if (s.men == 1)
       FillOnePieceOffsets(offsets, kp, counts[0], tables[0], total);
@@ -146,9 +146,9 @@ void FillTwoPieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const ui
   FillOffsets(offsets, pairs, 2, counts, tables, total);
 }
 
-void FillThreePieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const uint8_t* counts1,
-                           const uint8_t* table1, const uint8_t* counts2, const uint8_t* table2,
-                           const uint8_t* counts3, const uint8_t* table3, uint64_t* total) {
+void FillThreePieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const uint8_t* counts1, const uint8_t* table1,
+                           const uint8_t* counts2, const uint8_t* table2, const uint8_t* counts3, const uint8_t* table3,
+                           uint64_t* total) {
   const uint8_t* counts[3] = {counts1, counts2, counts3};
   const uint8_t* tables[3] = {table1, table2, table3};
   FillOffsets(offsets, pairs, 3, counts, tables, total);

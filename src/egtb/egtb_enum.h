@@ -93,10 +93,9 @@ void FillOnePieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const ui
                          uint64_t* total);
 void FillTwoPieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const uint8_t* counts1, const uint8_t* table1,
                          const uint8_t* counts2, const uint8_t* table2, uint64_t* total);
-void FillThreePieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const uint8_t* counts1,
-                           const uint8_t* table1, const uint8_t* counts2, const uint8_t* table2,
-                           const uint8_t* counts3, const uint8_t* table3, uint64_t* total);
-
+void FillThreePieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const uint8_t* counts1, const uint8_t* table1,
+                           const uint8_t* counts2, const uint8_t* table2, const uint8_t* counts3, const uint8_t* table3,
+                           uint64_t* total);
 
 // Squares a man of kind may take once both kings stand (kS to move, kO the reference).
 inline uint32_t KindAvailability(int kind, uint32_t kS, uint32_t kO) {

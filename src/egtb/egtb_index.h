@@ -49,8 +49,8 @@ struct ClassIndexGroup {
 struct ClassIndexShape {
   int8_t hasPawns;
   int8_t listPawns[2];  // pawns of side A and side B
-  int8_t moverIsA;       // the side to move is side A
-  int8_t kernelCase;     // kKernelOfMover, kKernelOfOtherPawns or kKernelOfKings
+  int8_t moverIsA;      // the side to move is side A
+  int8_t kernelCase;    // kKernelOfMover, kKernelOfOtherPawns or kKernelOfKings
   int8_t kernelMen;
   int8_t kernelList[3];  // kernel men in set order: list and slot
   int8_t kernelSlot[3];

@@ -77,8 +77,8 @@ struct MemberList {
 constexpr MemberList MakeMembers() {
   MemberList list{};
   auto add = [&](const PieceSetKinds& s, int table, int turned) {
-    list.member[list.count++] = {{s.kind[0], s.kind[1], s.kind[2]}, static_cast<int8_t>(table),
-                                 static_cast<int8_t>(turned)};
+    list.member[list.count++] = {
+        {s.kind[0], s.kind[1], s.kind[2]}, static_cast<int8_t>(table), static_cast<int8_t>(turned)};
   };
   for (int set = 0; set < kPieceSetCount; set++) {
     const PieceSetKinds& s = PieceSetList.set[set];
@@ -138,8 +138,7 @@ uint32_t EnPassantKernel(const uint32_t* mover, const uint32_t* other, uint32_t 
       }
     }
   }
-  const uint64_t captureSquares =
-      (1ull << sorted[capturer]) | (1ull << moved) | (1ull << e) | (1ull << start);
+  const uint64_t captureSquares = (1ull << sorted[capturer]) | (1ull << moved) | (1ull << e) | (1ull << start);
   auto digit = [&](uint32_t s, uint64_t placed) {
     const uint64_t lower = (1ull << s) - 1;
     return static_cast<uint64_t>(s - 8 - __builtin_popcountll(captureSquares & lower) -
@@ -191,15 +190,12 @@ EnPassantIndexKernel FindEnPassantKernel(int orientation, int moverPawns, int ot
     EnPassantIndexKernel kernel;
   };
   static const Entry kEntries[] = {
-      {0, 1, 1, &EnPassantKernel<0, 1, 1>}, {1, 1, 1, &EnPassantKernel<1, 1, 1>},
-      {0, 2, 1, &EnPassantKernel<0, 2, 1>}, {1, 1, 2, &EnPassantKernel<1, 1, 2>},
-      {0, 1, 2, &EnPassantKernel<0, 1, 2>}, {1, 2, 1, &EnPassantKernel<1, 2, 1>},
-      {0, 2, 2, &EnPassantKernel<0, 2, 2>}, {0, 3, 1, &EnPassantKernel<0, 3, 1>},
-      {1, 1, 3, &EnPassantKernel<1, 1, 3>},
+      {0, 1, 1, &EnPassantKernel<0, 1, 1>}, {1, 1, 1, &EnPassantKernel<1, 1, 1>}, {0, 2, 1, &EnPassantKernel<0, 2, 1>},
+      {1, 1, 2, &EnPassantKernel<1, 1, 2>}, {0, 1, 2, &EnPassantKernel<0, 1, 2>}, {1, 2, 1, &EnPassantKernel<1, 2, 1>},
+      {0, 2, 2, &EnPassantKernel<0, 2, 2>}, {0, 3, 1, &EnPassantKernel<0, 3, 1>}, {1, 1, 3, &EnPassantKernel<1, 1, 3>},
   };
   for (const Entry& entry : kEntries)
-    if (entry.orientation == orientation && entry.mover == moverPawns && entry.other == otherPawns)
-      return entry.kernel;
+    if (entry.orientation == orientation && entry.mover == moverPawns && entry.other == otherPawns) return entry.kernel;
   return nullptr;
 }
 

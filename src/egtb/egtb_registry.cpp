@@ -75,8 +75,10 @@ MaterialTrieNode* NewMaterialTrieNode(int budget, int depth) {
   node->maxCount = budget;
   node->slots = reinterpret_cast<MaterialTrieNode::Slot*>(node + 1);
   for (int c = 0; c <= budget; c++) {
-    if (depth > 0) node->slots[c].child = NewMaterialTrieNode(budget - c, depth - 1);
-    else node->slots[c] = MaterialTrieNode::Slot{};
+    if (depth > 0)
+      node->slots[c].child = NewMaterialTrieNode(budget - c, depth - 1);
+    else
+      node->slots[c] = MaterialTrieNode::Slot{};
   }
   return node;
 }
@@ -213,17 +215,22 @@ int RegisterEgtbFile(const char* directory, int classId, int side, int piece) {
     if (error) {
       printf("*** Unable to read %s - ", path.c_str());
       const int kind = error & 0xFF;
-      if (kind == kEmdKindReadError) printf("read error\n");
-      else if (kind == kEmdKindNoMemory) printf("out of memory\n");
-      else if (kind == kEmdKindCorrupt) printf("file broken\n");
-      else printf("error %d\n", error);
+      if (kind == kEmdKindReadError)
+        printf("read error\n");
+      else if (kind == kEmdKindNoMemory)
+        printf("out of memory\n");
+      else if (kind == kEmdKindCorrupt)
+        printf("file broken\n");
+      else
+        printf("error %d\n", error);
       FatalRegistration();
     }
     if (tables->blockSize != kEmdBlockBytes) {
       printf("*** %s: Unsupported block size %d\n", path.c_str(), tables->blockSize);
       FatalRegistration();
     }
-    uint64_t entries = (uint64_t{tables->blockCount} - 1) * kEmdBlockBytes + static_cast<uint64_t>(tables->lastBlockSize);
+    uint64_t entries =
+        (uint64_t{tables->blockCount} - 1) * kEmdBlockBytes + static_cast<uint64_t>(tables->lastBlockSize);
     if (wide) entries /= 2;
     CheckEgtbFileSize(classId, side, piece, entries, path.c_str());
   }

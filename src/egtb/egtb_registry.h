@@ -15,7 +15,7 @@ struct MaterialTrieNode {
   union Slot {
     MaterialTrieNode* child;
     int32_t classId;
-  }* slots;
+  } * slots;
 };
 
 extern MaterialTrieNode* MaterialClassTrie[kEgtbMaxMen + 1];

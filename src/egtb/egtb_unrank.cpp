@@ -26,7 +26,8 @@ void BuildInverses() {
   for (int k = 0; k < kKindCount; k++)
     for (int e = 0; e < 64; e++)
       for (int j = 0; j < 64; j++)
-        if (SquareOrdinalTable[k][e * 64 + j] != kNoOrdinal) ordinalSquare[k][e][SquareOrdinalTable[k][e * 64 + j]] = static_cast<uint8_t>(j);
+        if (SquareOrdinalTable[k][e * 64 + j] != kNoOrdinal)
+          ordinalSquare[k][e][SquareOrdinalTable[k][e * 64 + j]] = static_cast<uint8_t>(j);
 }
 
 // Largest x with C(x, men) <= rank, for the top value of a group.
@@ -63,7 +64,10 @@ bool UnrankSet(int set, int table, uint64_t value, uint32_t* kS, uint32_t* kO, u
   int lo = 0, hi = pairs - 1;
   while (lo < hi) {  // the last pair whose offset is not above the value
     const int mid = (lo + hi + 1) / 2;
-    if (offsets[mid] <= value) lo = mid; else hi = mid - 1;
+    if (offsets[mid] <= value)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   *kS = pairFirst[table][lo];
   *kO = pairSecond[table][lo];

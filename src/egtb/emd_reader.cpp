@@ -308,7 +308,8 @@ int OpenEmdFile(EmdFileTables** out, FILE* stream) {
   EmdBitReader reader;
   StartEmdBitReader(&reader, header + size_stream, header + checksum_at);
   for (uint64_t i = 0; i <= blocks; i++) sizes[i] = ReadEmdBits(&reader, block_bits);
-  for (int j = 0; j < kEmdDistanceCount; j++) t->distanceBase[j] = -static_cast<int32_t>(ReadEmdBits(&reader, block_bits));
+  for (int j = 0; j < kEmdDistanceCount; j++)
+    t->distanceBase[j] = -static_cast<int32_t>(ReadEmdBits(&reader, block_bits));
 
   StartEmdBitReader(&reader, header + length_stream, header + checksum_at);
   uint8_t lengths[kEmdSymbolCount];

@@ -83,9 +83,9 @@ enum EmdErrorCode : int {
 // past stop read as zero; bits consumed past stop mark the stream overrun.
 struct EmdBitReader {
   uint32_t window;
-  int bits;            // valid bits at the top of window
+  int bits;  // valid bits at the top of window
   const uint8_t* base;
-  size_t fetched;      // bytes of base taken into the window so far
+  size_t fetched;  // bytes of base taken into the window so far
   size_t stop;
 };
 
@@ -113,10 +113,10 @@ struct EmdFileTables {
   int32_t distanceBase[kEmdDistanceCount];  // negated: base + output position = copy source
   int blockBits;
   int blockSize;
-  int lastBlockSize;     // decoded size of the last block
-  uint32_t blockCount;   // N
-  int32_t* anchors;      // offset of block 16k, then the end of the data
-  uint16_t* deltas;      // N + 1 entries
+  int lastBlockSize;    // decoded size of the last block
+  uint32_t blockCount;  // N
+  int32_t* anchors;     // offset of block 16k, then the end of the data
+  uint16_t* deltas;     // N + 1 entries
 };
 
 // One decode at a time; taken from the pool of the block cache.
@@ -124,10 +124,10 @@ struct EmdBlockWorkspace {
   uint8_t* output;
   uint8_t* outputCursor;
   uint8_t* outputEnd;
-  int decodedLength;   // -1 none
-  int expectedSize;    // -1 none
+  int decodedLength;  // -1 none
+  int expectedSize;   // -1 none
   int storedLength;
-  int64_t loadedBlock;  // -1 none
+  int64_t loadedBlock;    // -1 none
   int64_t checksumBlock;  // -1 none
   uint8_t* input;
   EmdBitReader reader;

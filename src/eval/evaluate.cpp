@@ -85,8 +85,8 @@ int MaterialAdjustment(const SearchBlock* tree, int side) {
   if (knights >= 2) adjustment += 2 * p - 27;
   if (Count(tree, side, kBishop) >= 2) adjustment += 13;
   if (Count(tree, side, kQueen))
-    adjustment += Count(tree, 0, kKnight) + Count(tree, 0, kBishop) + Count(tree, 1, kKnight) +
-                  Count(tree, 1, kBishop) + p;
+    adjustment +=
+        Count(tree, 0, kKnight) + Count(tree, 0, kBishop) + Count(tree, 1, kKnight) + Count(tree, 1, kBishop) + p;
   adjustment += Count(tree, side, kRook) * (32 - 2 * p);
   return adjustment;
 }
@@ -124,10 +124,10 @@ void EvalTermMaterialSide(SearchBlock* tree, int side) {
 
 void EvalTermMaterial(SearchBlock* tree, int wtm) {
   const BoardState& p = tree->position;
-  const int major = Clamp08(2 * (p.counts[1][kQueen] - p.counts[0][kQueen]) +
-                            (p.counts[1][kRook] - p.counts[0][kRook]) + 4);
-  const int minor = Clamp08(p.counts[1][kKnight] + p.counts[1][kBishop] - p.counts[0][kKnight] -
-                            p.counts[0][kBishop] + 4);
+  const int major =
+      Clamp08(2 * (p.counts[1][kQueen] - p.counts[0][kQueen]) + (p.counts[1][kRook] - p.counts[0][kRook]) + 4);
+  const int minor =
+      Clamp08(p.counts[1][kKnight] + p.counts[1][kBishop] - p.counts[0][kKnight] - p.counts[0][kBishop] + 4);
   const int base = p.material_evaluation + MaterialImbalanceTable[major][minor];
   tree->score_mg += base + (wtm ? WtmBonus[0] : -WtmBonus[0]);
   tree->score_eg += base + (wtm ? WtmBonus[1] : -WtmBonus[1]);
@@ -203,14 +203,10 @@ int RefreshTrojanCheckFlag(SearchBlock* tree) {
   const int wk = p.king_square[kWhite];
   const int bk = p.king_square[kBlack];
   int flag = 0;
-  if ((wk == 6 || wk == 7) && has_queen_and_rook(kBlack) && minor(30, kBlack) && b[23] == 1 && b[39] == -1)
-    flag = 1;
-  if ((wk == 0 || wk == 1) && has_queen_and_rook(kBlack) && minor(25, kBlack) && b[16] == 1 && b[32] == -1)
-    flag = 1;
-  if ((bk == 62 || bk == 63) && has_queen_and_rook(kWhite) && minor(38, kWhite) && b[47] == -1 && b[31] == 1)
-    flag = 1;
-  if ((bk == 56 || bk == 57) && has_queen_and_rook(kWhite) && minor(33, kWhite) && b[40] == -1 && b[24] == 1)
-    flag = 1;
+  if ((wk == 6 || wk == 7) && has_queen_and_rook(kBlack) && minor(30, kBlack) && b[23] == 1 && b[39] == -1) flag = 1;
+  if ((wk == 0 || wk == 1) && has_queen_and_rook(kBlack) && minor(25, kBlack) && b[16] == 1 && b[32] == -1) flag = 1;
+  if ((bk == 62 || bk == 63) && has_queen_and_rook(kWhite) && minor(38, kWhite) && b[47] == -1 && b[31] == 1) flag = 1;
+  if ((bk == 56 || bk == 57) && has_queen_and_rook(kWhite) && minor(33, kWhite) && b[40] == -1 && b[24] == 1) flag = 1;
   TrojanCheckFlag = flag;
   if (flag != PreviousTrojanCheckFlag) {
     if (flag) PrintMasked(kShowGeneral, "              trojan check enabled\n");
@@ -246,8 +242,8 @@ int EvaluatePosition(SearchBlock* tree, int ply, int wtm, int alpha, int beta) {
   const uint64_t white_pawns = p.bitboards[kWhite][kPawn];
   const uint64_t black_pawns = p.bitboards[kBlack][kPawn];
   if (pieces_w < 13 && pieces_b < 13) {
-    const bool pawn_ending = pieces_w == 0 && pieces_b == 0 && (white_pawns & FilesBToGMask) &&
-                             (black_pawns & FilesBToGMask);
+    const bool pawn_ending =
+        pieces_w == 0 && pieces_b == 0 && (white_pawns & FilesBToGMask) && (black_pawns & FilesBToGMask);
     if (!pawn_ending) {
       const int d = (p.counts[1][kRook] - p.counts[0][kRook]) + 2 * (p.counts[1][kQueen] - p.counts[0][kQueen]);
       const int m = (p.counts[1][kKnight] + p.counts[1][kBishop]) - (p.counts[0][kKnight] + p.counts[0][kBishop]);
@@ -299,8 +295,8 @@ int EvaluatePosition(SearchBlock* tree, int ply, int wtm, int alpha, int beta) {
   tree->tropism[kWhite] = 0;
   int lazy = Blend(phase, tree->score_mg, tree->score_eg);
   if (!wtm) lazy = -lazy;
-  const int minors_rooks = p.counts[0][kKnight] + p.counts[0][kBishop] + p.counts[0][kRook] +
-                           p.counts[1][kKnight] + p.counts[1][kBishop] + p.counts[1][kRook];
+  const int minors_rooks = p.counts[0][kKnight] + p.counts[0][kBishop] + p.counts[0][kRook] + p.counts[1][kKnight] +
+                           p.counts[1][kBishop] + p.counts[1][kRook];
   const int margin = 4 * minors_rooks + 8 * (p.counts[0][kQueen] + p.counts[1][kQueen]) + kLazyBaseMargin;
   if (!(lazy - margin >= beta || lazy + margin <= alpha)) {
     // 10. Pieces, then kings (which read the tropism of all pieces).

@@ -44,15 +44,18 @@ void EvalTermKings(SearchBlock* tree, int ply, int s) {
   }
 
   if (tree->attacking_material[e]) {
-    if (TrojanCheckFlag && s == RootSideToMove && file >= 4 && !(tree->all_pawns & FileMask[7]) &&
-        p.counts[e][kRook] && p.counts[e][kQueen])
+    if (TrojanCheckFlag && s == RootSideToMove && file >= 4 && !(tree->all_pawns & FileMask[7]) && p.counts[e][kRook] &&
+        p.counts[e][kQueen])
       mg -= KingTrojanThreat;
 
     const int castle = tree->ply_state[ply].castle[s];
     int defects;
     auto group = [&](int g) { return static_cast<int>(record.defects[g][s]); };
     if (castle <= 0) {
-      defects = file >= 5 ? group(kGroupFH) : file == 4 ? group(kGroupDF) : file == 3 ? group(kGroupCE) : group(kGroupAC);
+      defects = file >= 5   ? group(kGroupFH)
+                : file == 4 ? group(kGroupDF)
+                : file == 3 ? group(kGroupCE)
+                            : group(kGroupAC);
     } else {
       if (castle == 3)
         defects = Min(Min(group(kGroupFH), group(kGroupDF)), group(kGroupAC));

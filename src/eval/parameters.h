@@ -50,17 +50,17 @@ extern int32_t WtmBonus[2];    // row 22
 extern int32_t DrawScore;      // row 23
 
 // Pawns.
-extern PhaseSideSquareTable PawnSquares;     // row 31
-extern int32_t ConnectedPassedPawn[2];       // row 32
-extern PhaseSideRankTable PassedPawnRank;    // row 33
+extern PhaseSideSquareTable PawnSquares;        // row 31
+extern int32_t ConnectedPassedPawn[2];          // row 32
+extern PhaseSideRankTable PassedPawnRank;       // row 33
 extern PhaseSideRankTable BlockadedPassedPawn;  // row 34
-extern int32_t PawnDuo[2];                   // row 35
-extern int32_t PawnIsolated[2];              // row 36
-extern int32_t PawnWeak[2];                  // row 37
-extern int32_t PawnCanPromote;               // row 38
-extern int32_t OutsidePassedPawn[2];         // row 39
-extern int32_t HiddenPassedPawn[2];          // row 40
-extern int32_t DoubledPawn[2];               // row 41
+extern int32_t PawnDuo[2];                      // row 35
+extern int32_t PawnIsolated[2];                 // row 36
+extern int32_t PawnWeak[2];                     // row 37
+extern int32_t PawnCanPromote;                  // row 38
+extern int32_t OutsidePassedPawn[2];            // row 39
+extern int32_t HiddenPassedPawn[2];             // row 40
+extern int32_t DoubledPawn[2];                  // row 41
 
 // Knights.
 extern PhaseSideSquareTable KnightSquares;  // row 51

@@ -97,7 +97,8 @@ void ReportFailHigh(SearchBlock* tree, int wtm, int value) {
     used += static_cast<size_t>(snprintf(text, sizeof(text), " %d.", SharedLoad(MoveNumber)));
     if (!wtm && used < sizeof(text)) used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, " ..."));
   }
-  if (used < sizeof(text)) snprintf(text + used, sizeof(text) - used, " %s!!", MoveToShortAlgebraic(tree, move, 1, wtm));
+  if (used < sizeof(text))
+    snprintf(text + used, sizeof(text) - used, " %s!!", MoveToShortAlgebraic(tree, move, 1, wtm));
   snprintf(KibitzText, sizeof(KibitzText), "%s", text);
   EmitServerSearchReport(6, wtm, CurrentIteration, shown, value, tree->nodes_searched,
                          static_cast<int>(tree->EgtbHitCount), KibitzText);
@@ -312,7 +313,8 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   if (!rootListReady) PrepareRootMoves(wtm);
 
   EgtbSearchPieceLimit = (RootTablebaseDraw && !PuzzlingFlag && SwindleMode) ? 0 : EgtbMaxPieces;
-  if (EgtbMaxPieces != 0 && EgtbSearchPieceLimit == 0) PrintMasked(kShowGeneral, "Drawn at root, trying for swindle.\n");
+  if (EgtbMaxPieces != 0 && EgtbSearchPieceLimit == 0)
+    PrintMasked(kShowGeneral, "Drawn at root, trying for swindle.\n");
 
   HashGeneration = (HashGeneration + 1) % 8;
   NextStatusLineTime = 1500;
@@ -377,7 +379,8 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
         else if (SearchTargetTime <= 300)
           interval /= 10;
       }
-      if (SearchNodeBudget) interval = static_cast<long long>(SearchNodeBudget) - static_cast<long long>(tree->nodes_searched);
+      if (SearchNodeBudget)
+        interval = static_cast<long long>(SearchNodeBudget) - static_cast<long long>(tree->nodes_searched);
       if (interval > 3000000) interval = 3000000;
       // A budget already used up still checks at once.
       if (interval < 1) interval = 1;
@@ -422,7 +425,9 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
     RootWindowLow = IterationValue = value - 40;
     RootWindowHigh = value + 40;
 
-    if (CurrentIteration > 3 && value > kMateBound && value >= MateIn(CurrentIteration + 1) && value > AnnouncedMateScore) break;
+    if (CurrentIteration > 3 && value > kMateBound && value >= MateIn(CurrentIteration + 1) &&
+        value > AnnouncedMateScore)
+      break;
     if (IterationDepthCap && CurrentIteration >= IterationDepthCap) break;
     if (Stopped() || Abandoned()) break;
     if (ThinkingFlag && static_cast<int64_t>(WallClockCentiseconds() - DisplayStartTime) >= SearchTargetTime) break;
@@ -438,8 +443,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
 
   LastReportTime = WallClockCentiseconds();
   SearchElapsedTime = LastReportTime - StatisticsStartTime;
-  if (SearchElapsedTime > 10)
-    MeasuredNodesPerSecond = static_cast<int>(tree->nodes_searched * 100 / SearchElapsedTime);
+  if (SearchElapsedTime > 10) MeasuredNodesPerSecond = static_cast<int>(tree->nodes_searched * 100 / SearchElapsedTime);
   if (tree->EvaluationCount == 0) tree->EvaluationCount = 1;
   if (!((Abandoned() && !Stopped()) || PuzzlingFlag)) {
     tree->FailHighCount++;

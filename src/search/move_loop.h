@@ -48,8 +48,8 @@ inline Pruning DecidePruning(const SearchBlock* tree, int alpha, int wtm, int de
 // Which moves whose null-window search beat alpha get a second null-window
 // search at the full depth before the window is widened.
 enum class ReSearchRule {
-  kReduced,            // node search: a reduced move (ext < 0)
-  kReducedOrRazored,   // split point: a razored move as well (adjust < -1)
+  kReduced,           // node search: a reduced move (ext < 0)
+  kReducedOrRazored,  // split point: a razored move as well (adjust < -1)
 };
 
 // Searches the move just made at ply (legal, extension ext decided): the
@@ -70,6 +70,7 @@ inline int SearchMadeMove(SearchBlock* tree, int alpha, int beta, int wtm, int d
     v = SearchChild(tree, alpha, c, wtm, depth - 1, ply);
   if (SearchIsAbandoned(tree)) return v;
   // Reductions and razoring are undone, extensions kept.
-  if (!first && v > alpha && v < beta) v = SearchChild(tree, alpha, beta, wtm, depth + (adjust > -1 ? adjust : -1), ply);
+  if (!first && v > alpha && v < beta)
+    v = SearchChild(tree, alpha, beta, wtm, depth + (adjust > -1 ? adjust : -1), ply);
   return v;
 }

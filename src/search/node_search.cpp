@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Main thread only: input and clock, every TimeCheckInterval nodes. Returns
 // true when the time is up (the search is then abandoned).
 inline bool PollInputAndClock(SearchBlock* tree, int ply) {
@@ -32,8 +31,7 @@ inline bool PollInputAndClock(SearchBlock* tree, int ply) {
 }
 
 // A fail high at ply with move: killer, table entry, statistics.
-inline void RecordFailHigh(SearchBlock* tree, int ply, int wtm, int depth, MoveCode move, int value,
-                           bool first) {
+inline void RecordFailHigh(SearchBlock* tree, int ply, int wtm, int depth, MoveCode move, int value, bool first) {
   RecordKillerMove(tree, ply, move);
   StoreTranspositionSlot(tree, ply, depth, wtm, LOWER, value);
   tree->FailHighCount++;
@@ -142,8 +140,8 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
 
   // Step 6: tablebases.
   const PlyState& state = tree->ply_state[ply];
-  if (ply <= CurrentIteration && tree->position.TotalAllPieces <= EgtbSearchPieceLimit &&
-      state.castle[0] <= 0 && state.castle[1] <= 0 && (MoveIsTactical(tree->current_move[ply - 1]) || ply < 3)) {
+  if (ply <= CurrentIteration && tree->position.TotalAllPieces <= EgtbSearchPieceLimit && state.castle[0] <= 0 &&
+      state.castle[1] <= 0 && (MoveIsTactical(tree->current_move[ply - 1]) || ply < 3)) {
     tree->EgtbProbeCount++;
     int score;
     if (ProbeEgtbScore(tree, ply, wtm, &score)) {

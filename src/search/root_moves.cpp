@@ -90,8 +90,8 @@ void PrepareRootMoves(int wtm) {
         if (RootTablebaseDraw && t != other_draw) {
           score[i] = kDroppedScore;
           judged = true;
-        } else if (mate_bound && ((mate_bound < other_draw && mate_bound < t) ||
-                                  (mate_bound > other_draw && mate_bound > t))) {
+        } else if (mate_bound &&
+                   ((mate_bound < other_draw && mate_bound < t) || (mate_bound > other_draw && mate_bound > t))) {
           score[i] = kDroppedScore;
           judged = true;
         }
@@ -118,8 +118,8 @@ void PrepareRootMoves(int wtm) {
       const MoveCode first = start[0];
       const MoveCode last = LastMovePlayed;
       const int last_piece = MovePromotion(last) ? MovePromotion(last) : MovePiece(last);
-      const bool recapture = last && MoveIsCapture(first) && MoveTo(first) == MoveTo(last) &&
-                             MoveCaptured(first) == last_piece;
+      const bool recapture =
+          last && MoveIsCapture(first) && MoveTo(first) == MoveTo(last) && MoveCaptured(first) == last_piece;
       if (recapture || score[0] < 100) EasyMoveFlag = 1;
     }
   }
@@ -139,8 +139,8 @@ void PrepareRootMoves(int wtm) {
     for (int i = 0; i < count; i++) {
       PlayMove(tree, 1, start[i], wtm);
       int t = 0;
-      const bool known = TablebasesJudgeRoot(tree) && ProbeEgtbScore(tree, 2, 1 - wtm, &t) &&
-                         t != DrawScoreBySide[1 - wtm];
+      const bool known =
+          TablebasesJudgeRoot(tree) && ProbeEgtbScore(tree, 2, 1 - wtm, &t) && t != DrawScoreBySide[1 - wtm];
       TakeBackMove(tree, 1, start[i], wtm);
       if (known) {
         RootTablebaseUnconfirmed = 0;
@@ -189,8 +189,7 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
 
     if (NodesPastNoise(tree) && (DisplayOptions & kShowMoves)) {
       SpinLockAcquire(&ConsoleOutputLock);
-      snprintf(rootTree->root_move_count_text, sizeof(rootTree->root_move_count_text), "%d/%d", i + 1,
-               RootMoveCount);
+      snprintf(rootTree->root_move_count_text, sizeof(rootTree->root_move_count_text), "%d/%d", i + 1, RootMoveCount);
       const uint32_t now = WallClockCentiseconds();
       SharedStore(LastReportTime, now);
       const uint32_t shown = now - DisplayStartTime;
@@ -310,9 +309,10 @@ void ReorderRootMovesAfterIteration() {
     PrintMasked(kShowGeneral, "       move       nodes      hi/low   reduce\n");
     for (int i = 0; i < n; i++) {
       const RootMoveEntry& e = RootMoveTable[i];
-      PrintMasked(kShowGeneral, " %10s  %10llu       %d   %d     %d\n", MoveToShortAlgebraic(block0, e.move, 1, RootSideToMove),
-                  static_cast<unsigned long long>(e.nodes), (e.status & kRootFailHighBits) ? 1 : 0,
-                  (e.status & kRootFailLowBits) ? 1 : 0, (e.status & kRootLate) ? 1 : 0);
+      PrintMasked(kShowGeneral, " %10s  %10llu       %d   %d     %d\n",
+                  MoveToShortAlgebraic(block0, e.move, 1, RootSideToMove), static_cast<unsigned long long>(e.nodes),
+                  (e.status & kRootFailHighBits) ? 1 : 0, (e.status & kRootFailLowBits) ? 1 : 0,
+                  (e.status & kRootLate) ? 1 : 0);
       total += e.nodes;
     }
     PrintMasked(kShowNodes, "      total  %10llu\n", static_cast<unsigned long long>(total));

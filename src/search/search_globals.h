@@ -58,7 +58,7 @@ extern uint32_t StatisticsStartTime;
 extern uint32_t SearchElapsedTime;
 extern uint32_t SearchEndTime;
 extern int MeasuredNodesPerSecond;
-extern int TimeCheckInterval;   // main-thread nodes between clock and input checks
+extern int TimeCheckInterval;  // main-thread nodes between clock and input checks
 extern int TimeCheckCountdown;
 extern int SplitCount, SplitAbortCount, MaxBlocksInUse;
 

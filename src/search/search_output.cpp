@@ -174,8 +174,8 @@ void PrintVariationLine(SearchBlock* tree, int type, int wtm, unsigned time, int
       rest = blank + 1;
     }
     PrintMasked(mask, "%s\n", rest);
-    EmitServerSearchReport(type, wtm, CurrentIteration, LastReportTime - DisplayStartTime, value,
-                           tree->nodes_searched, static_cast<int>(tree->EgtbHitCount), KibitzText);
+    EmitServerSearchReport(type, wtm, CurrentIteration, LastReportTime - DisplayStartTime, value, tree->nodes_searched,
+                           static_cast<int>(tree->EgtbHitCount), KibitzText);
     SpinLockRelease(&ConsoleOutputLock);
   }
 
@@ -242,8 +242,8 @@ void EmitServerSearchReport(int type, int wtm, int depth, unsigned time, int val
   if (PostMode && type > 1) {
     const char* shown = text;
     if (strstr(text, "book")) shown = strlen(text) > 10 ? text + 10 : "";
-    printf("\t%2d  %5d %7d %6llu %s\n", depth, white_value, static_cast<int>(time), static_cast<unsigned long long>(nodes),
-           shown);
+    printf("\t%2d  %5d %7d %6llu %s\n", depth, white_value, static_cast<int>(time),
+           static_cast<unsigned long long>(nodes), shown);
   }
   fflush(stdout);
 }

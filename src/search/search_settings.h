@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-extern int32_t CheckExtension;          // row 1
-extern int32_t NullMoveReduction;       // row 2
-extern int32_t RazoringMargin;          // row 3
-extern int32_t FutilityMargin;          // row 4
-extern int32_t ExtendedFutilityMargin;  // row 5
+extern int32_t CheckExtension;            // row 1
+extern int32_t NullMoveReduction;         // row 2
+extern int32_t RazoringMargin;            // row 3
+extern int32_t FutilityMargin;            // row 4
+extern int32_t ExtendedFutilityMargin;    // row 5
 extern int32_t LmrMinDistanceToFrontier;  // row 6
-extern int32_t LmrReduction;            // row 7
+extern int32_t LmrReduction;              // row 7

@@ -22,9 +22,7 @@ inline void SpinLockAcquire(int32_t* lock) {
   }
 }
 
-inline void SpinLockRelease(int32_t* lock) {
-  std::atomic_ref<int32_t>(*lock).store(0, std::memory_order_release);
-}
+inline void SpinLockRelease(int32_t* lock) { std::atomic_ref<int32_t>(*lock).store(0, std::memory_order_release); }
 
 // Plain shared words (abort and stop flags, clocks and limits changed while a
 // search runs, table entries, work slots) are read and written only through

@@ -281,7 +281,8 @@ void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
   char text[2048];
   size_t used = 0;
   auto add = [&](const char* format, auto... args) {
-    if (used + 1 < sizeof(text)) used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, format, args...));
+    if (used + 1 < sizeof(text))
+      used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, format, args...));
     if (used >= sizeof(text)) used = sizeof(text) - 1;
   };
   if (lastPly > kMaxPly) lastPly = kMaxPly;

@@ -28,7 +28,6 @@ inline int32_t Clamp32(int64_t v) {
 
 inline int64_t AtLeastOne(int64_t v) { return v < 1 ? 1 : v; }
 
-
 // A clock value kept inside the 32-bit clock words.
 inline int SaturatedClock(int64_t cs) { return Clamp32(cs); }
 
@@ -198,7 +197,8 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
   if (nodes > NoiseLevel && (DisplayOptions & kShowMoves) && elapsed > SharedLoad(NextStatusLineTime)) {
     SpinLockAcquire(&ConsoleOutputLock);
     char move_text[sizeof(tree->root_move_text) + 1], count_text[sizeof(tree->root_move_count_text) + 1];
-    snprintf(move_text, sizeof(move_text), "%.*s", static_cast<int>(sizeof(tree->root_move_text)), tree->root_move_text);
+    snprintf(move_text, sizeof(move_text), "%.*s", static_cast<int>(sizeof(tree->root_move_text)),
+             tree->root_move_text);
     snprintf(count_text, sizeof(count_text), "%.*s", static_cast<int>(sizeof(tree->root_move_count_text)),
              tree->root_move_count_text);
     printf(pondering ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", iteration,

@@ -176,7 +176,8 @@ void InstallPrincipalVariation(SearchBlock* tree, int wtm) {
     const MoveCode move = tree->pv[ply].moves[ply];
     if (!IsLegalAtScratchPly(tree, ply, side, move)) {
       PrintMasked(kShowAlways, "ERROR, not installing bogus pv info at ply=%d\n", ply);
-      PrintMasked(kShowAlways, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move), MovePiece(move));
+      PrintMasked(kShowAlways, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move),
+                  MovePiece(move));
       PrintMasked(kShowAlways, "pathlen=%d\n", tree->pv[ply].length);
       break;
     }

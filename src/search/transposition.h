@@ -49,11 +49,11 @@ constexpr uint64_t PackSlotWord(int age, int bound, int move, int draft, int val
 // What a probe found.
 enum ProbeResult : int {
   kProbeNothing = 0,
-  kProbeFailHigh = 1,       // return beta
-  kProbeFailLow = 2,        // return alpha
-  kProbeExact = 3,          // alpha holds the value
-  kProbeNullUseless = 4,    // a null move would fail low here
-  kProbeTablebase = 5,      // alpha holds an exact tablebase value
+  kProbeFailHigh = 1,     // return beta
+  kProbeFailLow = 2,      // return alpha
+  kProbeExact = 3,        // alpha holds the value
+  kProbeNullUseless = 4,  // a null move would fail low here
+  kProbeTablebase = 5,    // alpha holds an exact tablebase value
 };
 
 // Sets tree->hash_move[ply].

@@ -18,10 +18,10 @@ TEST(StaticExchange, ScoresOfKnownExchanges) {
     int expected;
   } cases[] = {
       {"4k3/8/2p5/3n4/4P3/8/8/4K3 w - -", "e4", "d5", 1, 200},    // pawn takes defended knight
-      {"4k3/8/2p5/3p4/8/8/8/3QK3 w - -", "d1", "d5", 1, -800},     // queen takes defended pawn
+      {"4k3/8/2p5/3p4/8/8/8/3QK3 w - -", "d1", "d5", 1, -800},    // queen takes defended pawn
       {"4q1k1/8/8/4r3/8/8/4R3/4R1K1 w - -", "e2", "e5", 1, 500},  // x-ray rook behind the capturer
-      {"4k3/8/8/3r4/8/8/8/3RK3 w - -", "d1", "d5", 1, 500},        // undefended rook
-      {"4k3/8/8/8/8/8/4p3/3QK3 w - -", "e1", "e2", 1, 100},         // king takes undefended pawn
+      {"4k3/8/8/3r4/8/8/8/3RK3 w - -", "d1", "d5", 1, 500},       // undefended rook
+      {"4k3/8/8/8/8/8/4p3/3QK3 w - -", "e1", "e2", 1, 100},       // king takes undefended pawn
   };
   for (const auto& c : cases) {
     SetupFen(tree, c.fen);

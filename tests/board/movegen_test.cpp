@@ -124,16 +124,16 @@ TEST(MoveGen, CastlingRules) {
   const Case cases[] = {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1 e1c1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w Q - 0 1", "e1c1"},
-      {"r3kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},     // f1 crossed under attack
-      {"r3k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},    // g1 attacked
-      {"r2rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1"},     // d1 crossed under attack
-      {"r1r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1"},    // c1 attacked
+      {"r3kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},       // f1 crossed under attack
+      {"r3k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},      // g1 attacked
+      {"r2rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1"},       // d1 crossed under attack
+      {"r1r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1"},      // c1 attacked
       {"rr2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1 e1c1"},  // b1 attacked is fine
-      {"4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", ""},          // b1 and g1 occupied
-      {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},          // in check
+      {"4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", ""},           // b1 and g1 occupied
+      {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},           // in check
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8 e8c8"},
-      {"r3k2r/8/8/8/8/B7/8/4K3 b kq - 0 1", "e8c8"},       // f8 attacked by the bishop
-      {"r3k2r/8/8/8/8/8/8/R4K1R w KQ - 0 1", ""},          // rights but the king is not at home
+      {"r3k2r/8/8/8/8/B7/8/4K3 b kq - 0 1", "e8c8"},  // f8 attacked by the bishop
+      {"r3k2r/8/8/8/8/8/8/R4K1R w KQ - 0 1", ""},     // rights but the king is not at home
   };
   SearchBlock* tree = TestBlock();
   for (const Case& c : cases) {
@@ -295,8 +295,7 @@ std::vector<MoveCode> CrossCheck(SearchBlock* tree, int ply, int side, const std
   for (MoveCode m : captures)
     EXPECT_TRUE(MoveIsCapture(m) || MovePromotion(m) == kQueen) << where << " capture " << Text(m);
   for (MoveCode m : quiet)
-    EXPECT_TRUE(!MoveIsCapture(m) || (MovePromotion(m) && MovePromotion(m) != kQueen))
-        << where << " quiet " << Text(m);
+    EXPECT_TRUE(!MoveIsCapture(m) || (MovePromotion(m) && MovePromotion(m) != kQueen)) << where << " quiet " << Text(m);
 
   std::vector<MoveCode> all = captures;
   all.insert(all.end(), quiet.begin(), quiet.end());

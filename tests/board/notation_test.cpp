@@ -410,9 +410,7 @@ TEST_F(NotationTest, WrittenTextBelongsToTheCallingThread) {
   std::memcpy(other.get(), tree_, sizeof(SearchBlock));
   const char* mine = MoveToShortAlgebraic(tree_, FindMove(tree_, 0, 1, "e2e4"), 0, 1);
   std::string theirs;
-  std::thread worker([&] {
-    theirs = MoveToShortAlgebraic(other.get(), FindMove(other.get(), 0, 1, "g1f3"), 0, 1);
-  });
+  std::thread worker([&] { theirs = MoveToShortAlgebraic(other.get(), FindMove(other.get(), 0, 1, "g1f3"), 0, 1); });
   worker.join();
   EXPECT_EQ(theirs, "Nf3");
   EXPECT_STREQ(mine, "e4");

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 uint64_t Perft(SearchBlock* tree, const std::string& fen, int depth) {
   int side = SetupFen(tree, fen);
   tree->ply_state[1] = tree->ply_state[0];
@@ -28,8 +27,9 @@ void RunCases(uint64_t max_leaves, uint64_t min_leaves) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Perft(tree, c.fen, depth), leaves) << c.id << " depth " << depth;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (leaves > 10000000) printf("perft %s depth %d: %llu leaves in %.2f s\n", c.id.c_str(), depth,
-                                      static_cast<unsigned long long>(leaves), seconds);
+        if (leaves > 10000000)
+          printf("perft %s depth %d: %llu leaves in %.2f s\n", c.id.c_str(), depth,
+                 static_cast<unsigned long long>(leaves), seconds);
       }
 }
 

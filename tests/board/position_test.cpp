@@ -99,22 +99,22 @@ TEST(MaterialDraw, StatusByMaterial) {
     int value;
     int expected;
   } cases[] = {
-      {"4k3/8/8/8/8/8/8/4K3 w - -", true, 0, 2},                  // bare kings
-      {"4k3/8/8/8/8/8/8/4KN2 w - -", true, 0, 2},                 // a knight
-      {"4k3/8/8/8/8/8/8/2B1K3 b - -", true, 0, 2},                // a bishop
-      {"2b1k3/8/8/8/8/8/8/4KB2 w - -", true, 0, 2},               // bishops of one colour, one each
-      {"4k3/8/8/8/8/4B3/8/2B1K1B1 w - -", true, 0, 2},            // three bishops of one colour
-      {"4k3/8/8/3n4/8/8/8/2B1K3 w - -", false, 0, 1},             // a minor each: mate can arise
-      {"8/6B1/8/8/4k3/7K/7n/8 w - - 0 84", false, 0, 1},          // bishop v knight
-      {"5B2/8/8/6Kb/8/4k3/8/8 w - - 0 110", false, 0, 1},         // bishops on opposite colours
-      {"8/8/8/4kN2/5n2/4K3/8/8 b - - 0 82", false, 0, 1},         // knight v knight
-      {"4k3/8/8/8/8/8/8/2B1KB2 w - -", false, 0, 0},              // bishops of both colours
-      {"4k3/8/8/8/8/8/8/2N1KN2 w - -", false, 0, 1},              // two knights cannot force mate
-      {"4k3/8/8/8/8/8/8/2B1KN2 w - -", false, 0, 0},              // bishop and knight win
-      {"1n2kn2/8/8/8/8/8/8/2B1KB2 w - -", false, 0, 1},           // equal minors
-      {"4k3/8/8/8/8/8/8/R3K3 w - -", false, 0, 0},                // rook wins
-      {"4k3/8/8/8/8/8/8/4KN2 w - -", true, 5, 0},                 // not the draw score
-      {"4k3/p7/8/8/8/8/8/4K3 w - -", false, 0, 0},                // a pawn
+      {"4k3/8/8/8/8/8/8/4K3 w - -", true, 0, 2},           // bare kings
+      {"4k3/8/8/8/8/8/8/4KN2 w - -", true, 0, 2},          // a knight
+      {"4k3/8/8/8/8/8/8/2B1K3 b - -", true, 0, 2},         // a bishop
+      {"2b1k3/8/8/8/8/8/8/4KB2 w - -", true, 0, 2},        // bishops of one colour, one each
+      {"4k3/8/8/8/8/4B3/8/2B1K1B1 w - -", true, 0, 2},     // three bishops of one colour
+      {"4k3/8/8/3n4/8/8/8/2B1K3 w - -", false, 0, 1},      // a minor each: mate can arise
+      {"8/6B1/8/8/4k3/7K/7n/8 w - - 0 84", false, 0, 1},   // bishop v knight
+      {"5B2/8/8/6Kb/8/4k3/8/8 w - - 0 110", false, 0, 1},  // bishops on opposite colours
+      {"8/8/8/4kN2/5n2/4K3/8/8 b - - 0 82", false, 0, 1},  // knight v knight
+      {"4k3/8/8/8/8/8/8/2B1KB2 w - -", false, 0, 0},       // bishops of both colours
+      {"4k3/8/8/8/8/8/8/2N1KN2 w - -", false, 0, 1},       // two knights cannot force mate
+      {"4k3/8/8/8/8/8/8/2B1KN2 w - -", false, 0, 0},       // bishop and knight win
+      {"1n2kn2/8/8/8/8/8/8/2B1KB2 w - -", false, 0, 1},    // equal minors
+      {"4k3/8/8/8/8/8/8/R3K3 w - -", false, 0, 0},         // rook wins
+      {"4k3/8/8/8/8/8/8/4KN2 w - -", true, 5, 0},          // not the draw score
+      {"4k3/p7/8/8/8/8/8/4K3 w - -", false, 0, 0},         // a pawn
   };
   for (const auto& c : cases) {
     SetupFen(tree, c.fen);
@@ -134,11 +134,11 @@ TEST(BoardDiagram, StartPositionText) {
   fclose(stream);
   const std::string rule = "       +---+---+---+---+---+---+---+---+\n";
   const std::string expected =
-      "\n" + rule + "    8  |<R>|<N>|<B>|<Q>|<K>|<B>|<N>|<R>|\n" + rule +
-      "    7  |<P>|<P>|<P>|<P>|<P>|<P>|<P>|<P>|\n" + rule + "    6  |   | . |   | . |   | . |   | . |\n" + rule +
-      "    5  | . |   | . |   | . |   | . |   |\n" + rule + "    4  |   | . |   | . |   | . |   | . |\n" + rule +
-      "    3  | . |   | . |   | . |   | . |   |\n" + rule + "    2  |-P-|-P-|-P-|-P-|-P-|-P-|-P-|-P-|\n" + rule +
-      "    1  |-R-|-N-|-B-|-Q-|-K-|-B-|-N-|-R-|\n" + rule + "         a   b   c   d   e   f   g   h\n\n";
+      "\n" + rule + "    8  |<R>|<N>|<B>|<Q>|<K>|<B>|<N>|<R>|\n" + rule + "    7  |<P>|<P>|<P>|<P>|<P>|<P>|<P>|<P>|\n" +
+      rule + "    6  |   | . |   | . |   | . |   | . |\n" + rule + "    5  | . |   | . |   | . |   | . |   |\n" + rule +
+      "    4  |   | . |   | . |   | . |   | . |\n" + rule + "    3  | . |   | . |   | . |   | . |   |\n" + rule +
+      "    2  |-P-|-P-|-P-|-P-|-P-|-P-|-P-|-P-|\n" + rule + "    1  |-R-|-N-|-B-|-Q-|-K-|-B-|-N-|-R-|\n" + rule +
+      "         a   b   c   d   e   f   g   h\n\n";
   EXPECT_EQ(std::string(text, size), expected);
   free(text);
 }

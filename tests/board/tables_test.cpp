@@ -56,8 +56,8 @@ TEST_F(TablesTest, SliderLookupsMatchRayWalkOnEveryMaskSubset) {
       for (uint32_t j = 0; j < (1u << n); j++) {
         uint64_t occupancy = Subset(mask, j);
         uint64_t got = bishop ? BishopAttacks(sq, occupancy) : RookAttacks(sq, occupancy);
-        ASSERT_EQ(got, WalkSlider(sq, occupancy, bishop)) << (bishop ? "bishop" : "rook") << " sq " << sq
-                                                          << " occupancy " << std::hex << occupancy;
+        ASSERT_EQ(got, WalkSlider(sq, occupancy, bishop))
+            << (bishop ? "bishop" : "rook") << " sq " << sq << " occupancy " << std::hex << occupancy;
       }
     }
   }
@@ -242,9 +242,8 @@ TEST_F(TablesTest, OutsidePassedTable) {
     const char* others;
     int expected;
   } cases[] = {
-      {"a", "cd", 1}, {"ah", "de", 2}, {"a", "", 1}, {"ah", "", 2}, {"b", "c", 0},
-      {"", "", 0},    {"", "d", 0},    {"h", "ef", 1}, {"h", "fg", 0}, {"abc", "", 2},
-      {"ab", "bh", 0}, {"ag", "ce", 2}, {"cd", "a", 1},
+      {"a", "cd", 1}, {"ah", "de", 2}, {"a", "", 1},   {"ah", "", 2},   {"b", "c", 0},   {"", "", 0},    {"", "d", 0},
+      {"h", "ef", 1}, {"h", "fg", 0},  {"abc", "", 2}, {"ab", "bh", 0}, {"ag", "ce", 2}, {"cd", "a", 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(OutsidePassedTable[files(c.passed)][files(c.others)], c.expected)
@@ -255,7 +254,8 @@ TEST_F(TablesTest, PawnSquareMask) {
   EXPECT_EQ(PawnSquareMask[kBlack][kBlack][Sq("e2")], Squares({"d1", "e1", "f1", "d2", "e2", "f2"}));
   // With the defender to move the square grows by one rank and file.
   EXPECT_EQ(PawnSquareMask[kBlack][kWhite][Sq("e2")],
-            (RankMask[0] | RankMask[1] | RankMask[2]) & (FileMask[2] | FileMask[3] | FileMask[4] | FileMask[5] | FileMask[6]));
+            (RankMask[0] | RankMask[1] | RankMask[2]) &
+                (FileMask[2] | FileMask[3] | FileMask[4] | FileMask[5] | FileMask[6]));
   // a2 counts its double step: five moves to a8.
   uint64_t a_to_f = FilesAToCMask | FileMask[3] | FileMask[4] | FileMask[5];
   EXPECT_EQ(PawnSquareMask[kWhite][kWhite][Sq("a2")], a_to_f & ~(RankMask[0] | RankMask[1]));

@@ -71,7 +71,8 @@ TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
   const std::string black_to_move = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
   // 300 plies of knight moves through four positions, with no capture or pawn move.
   std::string shuffle;
-  for (int i = 0; i < 75; i++) shuffle += std::to_string(2 * i + 1) + ". Nf3 Nf6 " + std::to_string(2 * i + 2) + ". Ng1 Ng8\n";
+  for (int i = 0; i < 75; i++)
+    shuffle += std::to_string(2 * i + 1) + ". Nf3 Nf6 " + std::to_string(2 * i + 2) + ". Ng1 Ng8\n";
   const std::string after_nf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1";
   const std::string after_nf6 = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2";
   const std::string after_ng1 = "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 2";
@@ -121,7 +122,10 @@ TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
        Game("1/2-1/2", shuffle + "1/2-1/2"),
        "book create games.pgn 300",
        "book.bin",
-       {{kStartFen, "Nf3", 75, kDr}, {after_nf3, "Nf6", 75, kDr}, {after_nf6, "Ng1", 75, kDr}, {after_ng1, "Ng8", 75, kDr}},
+       {{kStartFen, "Nf3", 75, kDr},
+        {after_nf3, "Nf6", 75, kDr},
+        {after_nf6, "Ng1", 75, kDr},
+        {after_ng1, "Ng8", 75, kDr}},
        {"parsed 300 moves (1 games).\n", "deepest book line was 300 plies.\n"}},
   };
   for (const BuildCase& c : cases) {
@@ -133,7 +137,8 @@ TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
     const std::string built = ReadTextFile(dir + "/" + c.book);
     EXPECT_FALSE(built.empty()) << c.what << "\n" << out;
     EXPECT_TRUE(built == ReadTextFile(expected_path)) << c.what << "\n" << out;
-    for (const std::string& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.what << ": " << line << out;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(out.find(line), std::string::npos) << c.what << ": " << line << out;
     EXPECT_EQ(LeftoverFiles(dir), "") << c.what;
   }
 }

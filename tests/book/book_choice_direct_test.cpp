@@ -9,8 +9,8 @@
 #include "book_test_support.h"
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
-#include "control/output.h"
 #include "control/game_state.h"
+#include "control/output.h"
 #include "search/quiet_search_fixture.h"
 #include "search/search_globals.h"
 
@@ -55,7 +55,9 @@ class ChooseBook : public QuietSearchTest {
     }
     return offsets;
   }
-  std::string Move(int i) { return tree_->pv[1].length > i - 1 ? MoveToShortAlgebraic(tree_, tree_->pv[1].moves[i], 1, side_) : ""; }
+  std::string Move(int i) {
+    return tree_->pv[1].length > i - 1 ? MoveToShortAlgebraic(tree_, tree_->pv[1].moves[i], 1, side_) : "";
+  }
   FILE* saved_book_ = nullptr;
   FILE* saved_start_ = nullptr;
   int side_ = 1;
@@ -82,7 +84,8 @@ TEST_F(ChooseBook, NoMoveCases) {
     const char* what;
     int moves_out_of_book, width;
     bool repeat;  // the position after e4 stood in the game before
-  } cases[] = {{"seven moves out of book", 7, 5, false}, {"width 0 and no marks", 0, 0, false},
+  } cases[] = {{"seven moves out of book", 7, 5, false},
+               {"width 0 and no marks", 0, 0, false},
                {"e4 would repeat a position", 0, 5, true}};
   for (const auto& c : cases) {
     Position(kStartFen);

@@ -115,7 +115,8 @@ TEST(BookChoice, LearnMarksAndTheStatisticsTables) {
                      "               moves considered {Nc3, e4, d4}\n"),
             std::string::npos)
       << out;
-  for (const char* line : {"    c4?       100   ", "    g3        100   ", "   Nf3        100   ", "   Nc3!       100   "})
+  for (const char* line :
+       {"    c4?       100   ", "    g3        100   ", "   Nf3        100   ", "   Nc3!       100   "})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_NE(out.find("  move     played    %  score    learn    sortv   P%  P\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  move     played    %  score     sortv  P%  P\n"), std::string::npos) << out;
@@ -145,8 +146,8 @@ TEST(BookChoice, SilentAndDamagedBooksLeaveTheMoveToTheSearch) {
   };
   const BookRecord e4 = EntryRecord({kStartFen, "e4", 5, kWhiteWon});
   const uint32_t first = static_cast<uint32_t>(kBookIndexBytes);
-  const std::vector<uint32_t> e4_words = {static_cast<uint32_t>(e4.key), static_cast<uint32_t>(e4.key >> 32),
-                                          e4.status, 0};
+  const std::vector<uint32_t> e4_words = {static_cast<uint32_t>(e4.key), static_cast<uint32_t>(e4.key >> 32), e4.status,
+                                          0};
   const struct {
     const char* what;
     std::function<void(const std::string&)> make;
@@ -154,18 +155,23 @@ TEST(BookChoice, SilentAndDamagedBooksLeaveTheMoveToTheSearch) {
   } cases[] = {
       {"all moves dubious",
        [](const std::string& p) {
-         WriteTestBook(p, {{kStartFen, "e4", 100, kWhiteWon | kBookMarkDubious}, {kStartFen, "d4", 60, kBookMarkBlunder}});
+         WriteTestBook(p,
+                       {{kStartFen, "e4", 100, kWhiteWon | kBookMarkDubious}, {kStartFen, "d4", 60, kBookMarkBlunder}});
        },
        ""},
       {"no results for White",
-       [](const std::string& p) { WriteTestBook(p, {{kStartFen, "e4", 100, kBlackWon}}); }, ""},
+       [](const std::string& p) {
+         WriteTestBook(p, {{kStartFen, "e4", 100, kBlackWon}});
+       },
+       ""},
       {"version 20.16",
-       [](const std::string& p) { WriteTestBook(p, {{kStartFen, "e4", 100, kWhiteWon}}, 0x00140010); },
+       [](const std::string& p) {
+         WriteTestBook(p, {{kStartFen, "e4", 100, kWhiteWon}}, 0x00140010);
+       },
        "ERROR!  book.bin not made by version 20.17 or later"},
       {"index cut short", [&](const std::string& p) { raw(p, first, {}, 70000); },
        "ERROR!  book.bin not made by version 20.17 or later"},
-      {"entry past the end",
-       [&](const std::string& p) { raw(p, first + 4096, {kBookVersionWord}); }, ""},
+      {"entry past the end", [&](const std::string& p) { raw(p, first + 4096, {kBookVersionWord}); }, ""},
       {"count 0xFFFFFFFF",
        [&](const std::string& p) {
          std::vector<uint32_t> t = {0xFFFFFFFF};
@@ -211,7 +217,8 @@ TEST(BookChoice, ClosedBooksStayClosedThroughNewGamesAndSearches) {
   const struct {
     const char* closer;
     const char* message;
-  } cases[] = {{"book off\n", "book file disabled.\n"}, {"computer\nsd 2\ntest one.epd\n", "number right......................           1\n"}};
+  } cases[] = {{"book off\n", "book file disabled.\n"},
+               {"computer\nsd 2\ntest one.epd\n", "number right......................           1\n"}};
   for (const auto& c : cases) {
     BookEngine e(dir);
     e.Play(std::string("ponder off\n") + c.closer + "new\nsd 2\ngo\n", "Black(1): ");
@@ -226,10 +233,11 @@ TEST(BookCommands, OptionsAndTheirMessages) {
   const std::string dir = MakeTempDirectory();
   WriteTestBook(dir + "/book.bin", {{kStartFen, "e4", 100, kWhiteWon}});
   BookEngine e(dir);
-  e.Play("book on\nbook random 7\nbook random\nbook trigger 5\nbook width 3\nbook width\nbook mask accept\n"
-         "book mask other !\nbook frob\nbookw freq 0.5\nbookw\nshow book\nshow bo\nshow xyz\nshow\nlearn 2\n"
-         "book off\nbook on\necho done\n",
-         "White(1): ");
+  e.Play(
+      "book on\nbook random 7\nbook random\nbook trigger 5\nbook width 3\nbook width\nbook mask accept\n"
+      "book mask other !\nbook frob\nbookw freq 0.5\nbookw\nshow book\nshow bo\nshow xyz\nshow\nlearn 2\n"
+      "book off\nbook on\necho done\n",
+      "White(1): ");
   const std::string out = e.Quit();
   const size_t start = out.find("White(1): ");
   ASSERT_NE(start, std::string::npos) << out;

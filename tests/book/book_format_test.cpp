@@ -75,8 +75,8 @@ TEST(BookFormat, VersionWordsFromTwentySeventeenAreAccepted) {
   const struct {
     uint32_t word;
     int accepted;
-  } cases[] = {{0x00140011, 1}, {0x00140010, 0}, {0x0013FFFF, 0}, {0x00150000, 1}, {kBookVersionWord, 1},
-               {0xFFFF0011, 0}, {0, 0}};
+  } cases[] = {{0x00140011, 1},       {0x00140010, 0}, {0x0013FFFF, 0}, {0x00150000, 1},
+               {kBookVersionWord, 1}, {0xFFFF0011, 0}, {0, 0}};
   for (const auto& c : cases) EXPECT_EQ(BookVersionAccepted(c.word), c.accepted) << std::hex << c.word;
 }
 
@@ -84,8 +84,8 @@ TEST(BookFormat, AnnotationMarks) {
   const struct {
     const char* text;
     int flags;
-  } cases[] = {{"??", 1}, {"?", 2}, {"=", 4}, {"!", 8}, {"!!", 16}, {"!?", 10}, {"?!", 10},
-               {"???", 3}, {"!!!", 24}, {"", 0}, {"x=y!", 12}, {"?? !!", 17}};
+  } cases[] = {{"??", 1},  {"?", 2},   {"=", 4},    {"!", 8}, {"!!", 16},   {"!?", 10},
+               {"?!", 10}, {"???", 3}, {"!!!", 24}, {"", 0},  {"x=y!", 12}, {"?? !!", 17}};
   for (const auto& c : cases) EXPECT_EQ(ParseMoveAnnotationMarks(c.text), c.flags) << c.text;
 }
 
@@ -143,11 +143,13 @@ TEST_F(DamagedBook, ClusterCountsAreClampedToTheFileAndNoEntryPointsOutside) {
       {"count 0", first, Cluster(0, 0), 0, static_cast<int32_t>(first)},
       {"count 0xFFFFFFFF", first, Cluster(0xFFFFFFFF, 3), 3, static_cast<int32_t>(first)},
       {"count beyond the records", first, Cluster(5, 1), 1, static_cast<int32_t>(first)},
-      {"last record cut short", first, [] {
+      {"last record cut short", first,
+       [] {
          auto b = Cluster(2, 2, false);
          b.erase(b.end() - 5, b.end());
          return b;
-       }(), 1, static_cast<int32_t>(first)},
+       }(),
+       1, static_cast<int32_t>(first)},
   };
   static BookRecord records[kBookClusterRoom];
   for (const auto& c : cases) {

@@ -18,8 +18,8 @@ TEST(LearnAdjustment, FactorTablesClampsAndTruncation) {
   const struct {
     int value, depth, diff, negative, expected;
   } cases[] = {
-      {300, 10, 0, 0, 75},      {-300, 10, 0, 1, -300}, {300, 10, 1000, 0, 0},   {-300, 10, -1000, 1, -18},
-      {1000, 10, 0, 0, 150},    {300, 40, 0, 0, 142},   {300, -3, 0, 0, 0},      {300, 10, 199, 0, 75},
+      {300, 10, 0, 0, 75},      {-300, 10, 0, 1, -300},     {300, 10, 1000, 0, 0}, {-300, 10, -1000, 1, -18},
+      {1000, 10, 0, 0, 150},    {300, 40, 0, 0, 142},       {300, -3, 0, 0, 0},    {300, 10, 199, 0, 75},
       {300, 10, -5000, 0, 750}, {-300, 10, 5000, 1, -1050},
   };
   for (const auto& c : cases)
@@ -132,7 +132,8 @@ TEST_F(LearnInBook, PassesThatStopOrNeverStart) {
       EXPECT_TRUE(std::isfinite(Learned(j))) << c.what;
     }
     int32_t offset;
-    EXPECT_EQ(ReadBookClusterOf(BookFileHandle, PositionKey(kStartFen), BookClusterBuffer, kBookClusterRoom, &offset), 2)
+    EXPECT_EQ(ReadBookClusterOf(BookFileHandle, PositionKey(kStartFen), BookClusterBuffer, kBookClusterRoom, &offset),
+              2)
         << c.what << ": the book stays readable";
     fclose(BookFileHandle);
     BookFileHandle = nullptr;
@@ -147,11 +148,11 @@ TEST_F(LearnInBook, SearchHistoryPicksTheJudgingValue) {
     int engine_color;
     float expected;  // learn of the last book position
   } cases[] = {
-      {{10, 20, 30}, 1, 0.07f},         // 30 at depth 10: (int)(30 x 0.25)
-      {{50, -20, 10}, 1, -0.2f},        // -20: (int)(-20 x 1.0)
-      {{10, 50, -20, 40}, 1, -0.2f},    // -20
-      {{0, 50, -20, 60}, 1, 0.15f},     // 60: (int)(60 x 0.25)
-      {{0, 50, -20, 60}, 0, -0.15f},    // the engine played Black
+      {{10, 20, 30}, 1, 0.07f},       // 30 at depth 10: (int)(30 x 0.25)
+      {{50, -20, 10}, 1, -0.2f},      // -20: (int)(-20 x 1.0)
+      {{10, 50, -20, 40}, 1, -0.2f},  // -20
+      {{0, 50, -20, 60}, 1, 0.15f},   // 60: (int)(60 x 0.25)
+      {{0, 50, -20, 60}, 0, -0.15f},  // the engine played Black
   };
   for (const auto& c : cases) {
     Open({0, 0, 0}, {1, 1, 2});

@@ -37,10 +37,13 @@ TEST(ConsistencyCheckDeathTest, DisagreementDumpsAndExitsWithStatus1) {
     void (*corrupt)(SearchBlock*);
     const char* message;
   } cases[] = {
-      {[](SearchBlock* t) { t->position.board[20] = kPawn; t->position.board[21] = kPawn; },
-       "bitboards/board\\[20\\] don't agree!\n(.|\n)*board\\[21\\]=1, should be 0(.|\n)*called from Main\\(1\\), ply=0"},
-      {[](SearchBlock* t) { t->position.material_evaluation = 5; },
-       "material_evaluation is wrong, good=0, bad=5"},
+      {[](SearchBlock* t) {
+         t->position.board[20] = kPawn;
+         t->position.board[21] = kPawn;
+       },
+       "bitboards/board\\[20\\] don't agree!\n(.|\n)*board\\[21\\]=1, should be 0(.|\n)*called from Main\\(1\\), "
+       "ply=0"},
+      {[](SearchBlock* t) { t->position.material_evaluation = 5; }, "material_evaluation is wrong, good=0, bad=5"},
       {[](SearchBlock* t) { t->position.hash_key ^= 1; }, "hash_key is bad"},
       {[](SearchBlock* t) { t->position.bitboards[kWhite][0] = 0; }, "ERROR white occupied squares is bad!"},
   };

@@ -90,8 +90,7 @@ inline EngineRun RunEngine(const std::string& script) {
     char dir[] = "/tmp/vorlan_logs_XXXXXX";
     return std::string(mkdtemp(dir) ? dir : "/tmp");
   }();
-  const std::string command =
-      "VORLAN_LOG_PATH=" + log_dir + " " + std::string(VORLAN_ENGINE) + " < " + path + " 2>&1";
+  const std::string command = "VORLAN_LOG_PATH=" + log_dir + " " + std::string(VORLAN_ENGINE) + " < " + path + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   EngineRun run{"", -1};
   char buffer[4096];

@@ -12,12 +12,12 @@
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
 #include "control/game_state.h"
+#include "control/setup.h"
 #include "egtb/egtb.h"
 #include "egtb/egtb_file_support.h"
 #include "egtb/egtb_tables_support.h"
 #include "test_support.h"
 #include "tools/emd_writer.h"
-#include "control/setup.h"
 
 namespace {
 
@@ -119,8 +119,9 @@ TEST(EgtbCommandTest, CacheSizesAndTheirFailurePath) {
   EXPECT_NE(out.find("EGTB cache memory =    2M bytes.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("EGTB cache memory =  512K bytes.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("EGTB cache memory =     0 bytes.\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("ERROR:  unable to malloc specified cache size, using default\nEGTB cache memory =    1M bytes.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("ERROR:  unable to malloc specified cache size, using default\nEGTB cache memory =    1M bytes.\n"),
+      std::string::npos)
       << out;
 }
 
@@ -138,8 +139,8 @@ TEST(EgtbCommandTest, SearchAnnouncesTheLongestThreeManMatesSlow) {
   };
   for (const char* threads : {"mt 1\n", "mt 8\n"}) {
     for (const Case& c : cases) {
-      const std::string out = RunEngine(dir.File(""), std::string("egtb\n") + threads + "ponder off\nsetboard " +
-                                                          c.fen + "\nsd 4\ngo\n");
+      const std::string out =
+          RunEngine(dir.File(""), std::string("egtb\n") + threads + "ponder off\nsetboard " + c.fen + "\nsd 4\ngo\n");
       EXPECT_NE(out.find(c.announcement), std::string::npos) << threads << c.fen << out;
     }
   }

@@ -16,8 +16,8 @@
 #include "control/game_state.h"
 #include "control/interpreter.h"
 #include "control/pgn_tags.h"
-#include "test_support.h"
 #include "control/setup.h"
+#include "test_support.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "control/control_test_support.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
-#include "control/control_test_support.h"
 #include "test_support.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "control/control_test_support.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
-#include "control/control_test_support.h"
 #include "control/setup.h"
 #include "test_support.h"
 
@@ -178,9 +178,9 @@ TEST(CommandTable, EveryPrefixAndExactWordSelectsTheRightCommand) {
     const char* word1;
     int number;
   } others[] = {
-      {"analyzer", "", 0}, {"hin", "", 0},         {"ed", "", 0},        {"xyz", "create", 19},
+      {"analyzer", "", 0},    {"hin", "", 0},          {"ed", "", 0},       {"xyz", "create", 19},
       {"book", "create", 18}, {"bookw", "create", 17}, {"c", "create", 19}, {"a/b/c/d/e", "", -1},
-      {"a/b/c", "", 0},     {"whit", "", 122},     {"Quit", "", 0},
+      {"a/b/c", "", 0},       {"whit", "", 122},       {"Quit", "", 0},
   };
   for (const auto& o : others)
     EXPECT_EQ(CommandNumber(FindCommandEntry(o.word0, o.word1)), o.number) << o.word0 << " " << o.word1;
@@ -219,9 +219,13 @@ TEST_F(Interpreter, LineFormsBeforeTheTable) {
   const struct {
     const char* line;
     int result;
-  } cases[] = {{"", 1},         {"   \t ; ", 1},  {"#perft 1", 1}, {"hin", 0},
+  } cases[] = {{"", 1},
+               {"   \t ; ", 1},
+               {"#perft 1", 1},
+               {"hin", 0},
                {" !true", 0},  // a '!' after blanks is an ordinary word
-               {"accepted draw", 1}, {"?", 1}};
+               {"accepted draw", 1},
+               {"?", 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(RunQuiet(c.line, &out), c.result) << c.line;
     all += out;
@@ -270,8 +274,8 @@ TEST_F(Interpreter, PositionStringsKeepTheirSlashes) {
 TEST_F(Interpreter, BusyGuardRefusesWithoutEffect) {
   ThinkingFlag = 1;
   const BoardState before = tree_->position;
-  const char* guarded[] = {"setboard 8/8/8/8/8/8/8/K6k w", "edit", "flip", "flop", "perft 1", "perf", "savepos *",
-                           "debug"};
+  const char* guarded[] = {
+      "setboard 8/8/8/8/8/8/8/K6k w", "edit", "flip", "flop", "perft 1", "perf", "savepos *", "debug"};
   for (const char* line : guarded) EXPECT_EQ(Run(line), 2) << line;
   EXPECT_EQ(memcmp(&before, &tree_->position, sizeof(before)), 0);
   EXPECT_STREQ(SetupText, "");

@@ -61,8 +61,8 @@ TEST(PerftCommand, OccupiedEnPassantTargetOnEverySetupPath) {
   const std::string epd = fen + " bm Kd2; id \"ep\";\n";
   ASSERT_EQ(write(fd, epd.data(), epd.size()), static_cast<ssize_t>(epd.size()));
   close(fd);
-  const EngineRun run = RunEngine("setboard 4k3/8/2p5/2pP4/8/8/8/4K3 w - -\nperft 3\nsetboard " + fen +
-                                  "\nperft 3\n" + fen + "\nperft 3\nsd 1\ntest " + name + "\nperft 3\nquit\n");
+  const EngineRun run = RunEngine("setboard 4k3/8/2p5/2pP4/8/8/8/4K3 w - -\nperft 3\nsetboard " + fen + "\nperft 3\n" +
+                                  fen + "\nperft 3\nsd 1\ntest " + name + "\nperft 3\nquit\n");
   remove(name);
   EXPECT_EQ(run.status, 0);
   const std::vector<uint64_t> totals = TotalsPrinted(run.output);
@@ -75,8 +75,8 @@ TEST(PerftCommand, OutputFormUsageAndLimits) {
       "perft 1\nperft\nperft 0\nperft -3\nperft 21\nperft 99999999999\n"
       "setboard rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -\nperft 1\n");
   EXPECT_EQ(run.status, 0);  // the end of input ends the program normally
-  std::string expected_order[] = {"total moves=20  time=", "usage:  perftest <depth>\n", "usage:  perft <maxply>\n",
-                                  "usage:  perft <maxply>\n", "usage:  perft <maxply>\n", "usage:  perft <maxply>\n",
+  std::string expected_order[] = {"total moves=20  time=",    "usage:  perftest <depth>\n", "usage:  perft <maxply>\n",
+                                  "usage:  perft <maxply>\n", "usage:  perft <maxply>\n",   "usage:  perft <maxply>\n",
                                   "total moves=0  time="};  // a mated side has no legal path
   size_t at = 0;
   for (const auto& text : expected_order) {
@@ -89,8 +89,8 @@ TEST(PerftCommand, OutputFormUsageAndLimits) {
 TEST(PerftCommand, HostileLinesDoNotDisturbTheProgram) {
   std::string many;
   for (int i = 0; i < 600; i++) many += "word" + std::to_string(i) + " ";
-  const std::string script = std::string(10000, 'x') + "\n" + many + "\n" + "perft " + std::string(200, '7') +
-                             "\n" + std::string(300, '/') + "\n" + "setboard " + std::string(5000, 'K') + " w\n" +
+  const std::string script = std::string(10000, 'x') + "\n" + many + "\n" + "perft " + std::string(200, '7') + "\n" +
+                             std::string(300, '/') + "\n" + "setboard " + std::string(5000, 'K') + " w\n" +
                              "perft 2\nend\n";
   const EngineRun run = RunEngine(script);
   EXPECT_EQ(run.status, 0);

@@ -12,8 +12,8 @@
 #include "control/control_test_support.h"
 #include "control/game_state.h"
 #include "control/pgn_tags.h"
-#include "test_support.h"
 #include "control/setup.h"
+#include "test_support.h"
 
 namespace {
 

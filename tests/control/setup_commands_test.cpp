@@ -3,14 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "control/consistency.h"
 #include "board/perft.h"
-#include "control/setup.h"
-#include "control/setup_commands.h"
+#include "control/consistency.h"
+#include "control/control_test_support.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
-#include "control/control_test_support.h"
+#include "control/setup.h"
+#include "control/setup_commands.h"
 #include "test_support.h"
 
 namespace {
@@ -135,14 +135,15 @@ TEST_F(SetupCommands, BlackToMoveRecordsAPassAndTheSetupIsStored) {
   EXPECT_EQ(tree_->ply_state[0].castle[kBlack], 3);
   Run("setboard r3k2r/8/8/8/8/8/8/R4K1R w KQ -");
   EXPECT_EQ(tree_->ply_state[0].castle[kWhite], 0);
-  Run("8/8/8/8/8/8/8/K6k w");  // the bare FEN line
+  Run("8/8/8/8/8/8/8/K6k w");   // the bare FEN line
   ResetToStartPosition(tree_);  // the game's initial position is the stored one
   EXPECT_EQ(tree_->position.board[0], kKing);
 }
 
 TEST_F(SetupCommands, EditorLinesAndMessages) {
   std::string out = Edit("d\nwhite\nKz9\nzz\nZd4\ntoolong\nend\n");
-  EXPECT_EQ(out, std::string(kStartDiagram) + "unrecognized square Kz9\nunrecognized square zz\nunrecognized piece toolong\n");
+  EXPECT_EQ(out, std::string(kStartDiagram) +
+                     "unrecognized square Kz9\nunrecognized square zz\nunrecognized piece toolong\n");
   EXPECT_EQ(tree_->ply_state[0].castle[kWhite], 3);  // the standard arrangement keeps its rights
 
   EXPECT_EQ(Edit("#\nKe1\nRa1\nRh1\nb2\nblack\nKe8\nRh8\nb7\nc\nxb2\n.\n"), "");

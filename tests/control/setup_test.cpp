@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "control/setup.h"
 #include "control/game_state.h"
+#include "control/setup.h"
 #include "test_support.h"
 
 namespace {
@@ -28,8 +28,11 @@ TEST(FenSetup, ErrorsPrintTheirMessagesAndFallBack) {
     const char* fen;
     std::string expected;
   } cases[] = {
-      {"rnbqkbnrr/8/8/8/8/8/8/4K3 w", "more than 8 squares on one rank\nillegal position, no white king\nbad string = \"rnbqkbnrr/8/8/8/8/8/8/4K3\"\n"},
-      {"", "side to move is bad\nillegal position, no white king\nillegal position, no black king\nbad string = \"\"\n"},
+      {"rnbqkbnrr/8/8/8/8/8/8/4K3 w",
+       "more than 8 squares on one rank\nillegal position, no white king\nbad string = "
+       "\"rnbqkbnrr/8/8/8/8/8/8/4K3\"\n"},
+      {"",
+       "side to move is bad\nillegal position, no white king\nillegal position, no black king\nbad string = \"\"\n"},
       {"4k3/8/8/8/8/8/8/4K2R w KQ -",
        "ERROR-- castling status does not match board position\nbad string = \"4k3/8/8/8/8/8/8/4K2R\"\n"},
       {"4k3/8/8/8/4P3/8/8/4K3 b - e4",
@@ -38,8 +41,10 @@ TEST(FenSetup, ErrorsPrintTheirMessagesAndFallBack) {
        "enpassant status is bad (must be on 3rd/6th rank only.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
       {"4k3/8/8/8/8/8/8/4K3 w X", "castling status is bad.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
       {"4k3/8/8/8/8/8/8/4K3 w - z9", "enpassant status is bad.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
-      {"4k3/pppppppp/p7/8/8/8/8/4K3 w", "illegal position, too many black pawns\nbad string = \"4k3/pppppppp/p7/8/8/8/8/4K3\"\n"},
-      {"P3k3/8/8/8/8/8/8/4K3 w", "illegal position, white pawns on first/eighth rank(s)\nbad string = \"P3k3/8/8/8/8/8/8/4K3\"\n"},
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 w",
+       "illegal position, too many black pawns\nbad string = \"4k3/pppppppp/p7/8/8/8/8/4K3\"\n"},
+      {"P3k3/8/8/8/8/8/8/4K3 w",
+       "illegal position, white pawns on first/eighth rank(s)\nbad string = \"P3k3/8/8/8/8/8/8/4K3\"\n"},
       {"QQQk4/PPPPPPPP/8/8/8/8/8/4K3 w",
        "illegal position, too many white queens\nbad string = \"QQQk4/PPPPPPPP/8/8/8/8/8/4K3\"\n"},
       {"4k3/8/8/8/8/8/8/8 w", "illegal position, no white king\nbad string = \"4k3/8/8/8/8/8/8/8\"\n"},

@@ -31,7 +31,7 @@ struct StartupRun {
 };
 
 StartupRun RunStartup(const std::vector<std::string>& args, const std::string& dir, const std::string& input,
-              std::vector<std::string> env = {}) {
+                      std::vector<std::string> env = {}) {
   env.push_back("VORLAN_LOG_PATH=" + dir);
   env.push_back("HOME=" + dir);
   EngineProcess engine(args, env, dir);

@@ -86,11 +86,12 @@ TEST(TestSuiteTest, SolutionMarks) {
       {"Ra8? Rb1?", "solution 1. Ra8#? 2. Rb1? \n", false},  // the search plays the mate it was told to avoid
       {"Rb1? Rc1?", "solution 1. Rb1? 2. Rc1? \n", true},
       {"Ra8? Rb1!", "solution 1. Ra8#? 2. Rb1  \n", true},  // best moves after all: Ra8 is one
-      {"Rb1 Zz9 Ra8", "2. Ra8#  \n", true},  // a word that is no move is left out
-      {"Zz9", "solution ", false},  // nothing legal to find
+      {"Rb1 Zz9 Ra8", "2. Ra8#  \n", true},                 // a word that is no move is left out
+      {"Zz9", "solution ", false},                          // nothing legal to find
   };
   std::string text = "title marks\n";
-  for (const MarkCase& c : cases) text += std::string("setboard ") + kMateInOne + "\nsd 4\nsolution " + c.solution + "\n";
+  for (const MarkCase& c : cases)
+    text += std::string("setboard ") + kMateInOne + "\nsd 4\nsolution " + c.solution + "\n";
   const TempFile file(text);
   const EngineRun run = RunEngine("test " + file.path() + "\n");
   EXPECT_EQ(run.status, 0);
@@ -102,8 +103,8 @@ TEST(TestSuiteTest, SolutionMarks) {
     done++;
     if (c.correct) right++;
     char verdict[96];
-    snprintf(verdict, sizeof(verdict), "----------------------> solution %s (%d/%d).\n", c.correct ? "correct" : "incorrect",
-             right, done);
+    snprintf(verdict, sizeof(verdict), "----------------------> solution %s (%d/%d).\n",
+             c.correct ? "correct" : "incorrect", right, done);
     at = run.output.find(verdict, at);
     EXPECT_NE(at, std::string::npos) << c.solution << "\n" << run.output;
     if (at == std::string::npos) break;
@@ -115,18 +116,17 @@ TEST(TestSuiteTest, SolutionMarks) {
 
 TEST(TestSuiteTest, EpdFileLines) {
   const std::string mate = kMateInOne;
-  const std::string epd =
-      mate + " bm Ra8; id \"mate.1\";\n" +
-      // No solution field: reported and skipped.
-      mate + " id \"broken\";\n" +
-      // Operations before the solution are no part of the position.
-      mate + " hmvc 12; bm Ra8; id \"ops\";\n" +
-      // Moves to avoid.
-      mate + " am Ra8; id \"avoid\";\n" +
-      // An id without quotes: its word is the title.
-      mate + " bm Ra8; id plain;\n" +
-      // Twelve solution moves: only ten are kept, so the mate listed last is ignored.
-      mate + " bm Rb1 Rc1 Rd1 Re1 Rf1 Ra2 Ra3 Ra4 Ra5 Ra6 Ra7 Ra8; id \"many\";\n";
+  const std::string epd = mate + " bm Ra8; id \"mate.1\";\n" +
+                          // No solution field: reported and skipped.
+                          mate + " id \"broken\";\n" +
+                          // Operations before the solution are no part of the position.
+                          mate + " hmvc 12; bm Ra8; id \"ops\";\n" +
+                          // Moves to avoid.
+                          mate + " am Ra8; id \"avoid\";\n" +
+                          // An id without quotes: its word is the title.
+                          mate + " bm Ra8; id plain;\n" +
+                          // Twelve solution moves: only ten are kept, so the mate listed last is ignored.
+                          mate + " bm Rb1 Rc1 Rd1 Re1 Rf1 Ra2 Ra3 Ra4 Ra5 Ra6 Ra7 Ra8; id \"many\";\n";
   const TempFile file(epd);
   const EngineRun run = RunEngine("sd 4\ntest " + file.path() + "\n");
   EXPECT_EQ(run.status, 0);
@@ -141,8 +141,9 @@ TEST(TestSuiteTest, EpdFileLines) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("solution 1. Ra8#? \n"), std::string::npos) << out;
-  EXPECT_NE(out.find("10. Ra6  (more than 10 solution moves, Ra7 ignored) (more than 10 solution moves, Ra8 ignored) \n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("10. Ra6  (more than 10 solution moves, Ra7 ignored) (more than 10 solution moves, Ra8 ignored) \n"),
+      std::string::npos)
       << out;
   EXPECT_EQ(out.find("11. "), std::string::npos) << out;
   EXPECT_EQ(out.find("bad string"), std::string::npos) << out;
@@ -240,7 +241,8 @@ TEST(TestSuiteTest, ReadTestFileLineTakesNulAsBlank) {
 // A NUL in the first EPD line loses no position.
 TEST(TestSuiteTest, NulInEpdLine) {
   const std::string mate = kMateInOne;
-  const TempFile file(mate + " bm Ra8; id \"first\";" + std::string(1, '\0') + "\n" + mate + " bm Ra8; id \"second\";\n");
+  const TempFile file(mate + " bm Ra8; id \"first\";" + std::string(1, '\0') + "\n" + mate +
+                      " bm Ra8; id \"second\";\n");
   const EngineRun run = RunEngine("sd 3\ntest " + file.path() + "\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("! first "), std::string::npos) << run.output;

@@ -28,8 +28,8 @@ class XboardSession : public ::testing::Test {
   void SetUp() override {
     EnsureBoardTables();
     dir_ = MakeTempDirectory();
-    engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{}, std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_},
-                                              dir_);
+    engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{},
+                                              std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_}, dir_);
     ASSERT_TRUE(engine_->WaitForText("White(1): ", 10)) << engine_->Output();
     const std::smatch m = Search(engine_->Output(), R"(Vorlan v([^\n]*) \((\d+) cpus\))");
     version_ = m[1];
@@ -81,21 +81,25 @@ class XboardSession : public ::testing::Test {
 TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   // Handshake.
   const std::string banner = "Vorlan v" + version_ + " (" + cpus_ + " cpus)";
-  EXPECT_EQ(Step("xboard\nprotover 2\n"), "\ntellicsnoalias set 1 " + banner + "\ntellicsnoalias kibitz Hello from Vorlan v" +
-                                               version_ + "! (" + cpus_ + " cpus)\n"
-                                               "feature ping=1 setboard=1 san=1 time=1 draw=1\n"
-                                               "feature sigint=0 sigterm=0 reuse=1 analyze=1\n"
-                                               "feature myname=\"Vorlan-" + version_ + "\" name=1\n"
-                                               "feature playother=1 colors=0\n"
-                                               "feature variants=\"normal,nocastle\"\n"
-                                               "feature done=1\n");
+  EXPECT_EQ(Step("xboard\nprotover 2\n"), "\ntellicsnoalias set 1 " + banner +
+                                              "\ntellicsnoalias kibitz Hello from Vorlan v" + version_ + "! (" + cpus_ +
+                                              " cpus)\n"
+                                              "feature ping=1 setboard=1 san=1 time=1 draw=1\n"
+                                              "feature sigint=0 sigterm=0 reuse=1 analyze=1\n"
+                                              "feature myname=\"Vorlan-" +
+                                              version_ +
+                                              "\" name=1\n"
+                                              "feature playother=1 colors=0\n"
+                                              "feature variants=\"normal,nocastle\"\n"
+                                              "feature done=1\n");
   EXPECT_EQ(Step("protover 1\nprotover 4\n"), "ERROR, bogus xboard protocol version received.\n");
   EXPECT_EQ(Step("xboard\n.\n"), "stat01: 0 0 0 0 0\n") << "a second xboard is silent; idle status";
   // A new game; the variant words of the feature list neither think nor move.
   EXPECT_EQ(Step("new\nvariant normal\nvariant nocastle\nresult 1/2-1/2\n"),
             "tellicsnoalias set 1 " + banner + "\ncommand=[variant normal]\ncommand=[variant nocastle]\n");
   // The interface names the opponent; the greeting goes to the server.
-  EXPECT_EQ(Step("name Opponent\n"), "tellicsnoalias kibitz Hello from Vorlan v" + version_ + "! (" + cpus_ + " cpus)\n");
+  EXPECT_EQ(Step("name Opponent\n"),
+            "tellicsnoalias kibitz Hello from Vorlan v" + version_ + "! (" + cpus_ + " cpus)\n");
 
   // go: the ping sent while the engine thinks is answered after its move.
   SearchBlock* tree = TestBlock();
@@ -150,8 +154,9 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   EXPECT_EQ(Step("Ng8\n"), "1/2-1/2 {Drawn by 3-fold repetition}\n");
 
   // undo and remove replay the game-history file.
-  EXPECT_EQ(Step("new\nforce\ne4\ne5\nNf3\nundo\n"), "tellicsnoalias set 1 " + banner + "\n"
-                                                   "NOTICE: 59 moves to next time control\n");
+  EXPECT_EQ(Step("new\nforce\ne4\ne5\nNf3\nundo\n"), "tellicsnoalias set 1 " + banner +
+                                                         "\n"
+                                                         "NOTICE: 59 moves to next time control\n");
   EXPECT_EQ(Step("Nf6\n"), "Illegal move: Nf6\n") << "White is to move again";
   EXPECT_EQ(Step("remove\n"), "NOTICE: 60 moves to next time control\n");
   EXPECT_EQ(Step("e5\nd4\n"), "Illegal move: e5\n") << "back at the start position";
@@ -185,8 +190,8 @@ TEST_F(XboardSession, EndOfInputWhilePonderingOrAnalysingEndsAtOnce) {
   engine_->CloseInput();
   EXPECT_EQ(engine_->WaitExit(5), 0) << engine_->Output();
 
-  engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{}, std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_},
-                                            dir_);
+  engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{},
+                                            std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_}, dir_);
   ping_ = 0;
   Step("xboard\nprotover 2\nanalyze\n");
   engine_->CloseInput();

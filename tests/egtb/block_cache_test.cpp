@@ -73,8 +73,10 @@ class BlockCacheTest : public testing::Test {
   // Writes data as the file of a class side and registers it.
   void AddTable(int classId, int side, const std::vector<uint8_t>& data, FileKind kind) {
     std::string path = dir_.File("table" + std::to_string(classId) + "_" + std::to_string(side));
-    if (kind == FileKind::kCompressed) ASSERT_TRUE(WriteEmdFile(path, data.data(), data.size()));
-    else ASSERT_TRUE(WriteBytesFile(path, data));
+    if (kind == FileKind::kCompressed)
+      ASSERT_TRUE(WriteEmdFile(path, data.data(), data.size()));
+    else
+      ASSERT_TRUE(WriteBytesFile(path, data));
     Register(classId, side, 0, path, kind);
   }
 
@@ -261,7 +263,8 @@ TEST_F(BlockCacheTest, SmpEightThreadsAgreeWithTheFiles) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
-  for (int table = 0; table < 3; table++) EXPECT_EQ(EgtbFilePieceUsable(&EgtbClassFileTable[ids[table]], sides[table], 0), 1);
+  for (int table = 0; table < 3; table++)
+    EXPECT_EQ(EgtbFilePieceUsable(&EgtbClassFileTable[ids[table]], sides[table], 0), 1);
 }
 
 }  // namespace

@@ -29,8 +29,10 @@ inline std::vector<uint8_t> TableLikeBytes(size_t size, uint32_t seed) {
   uint8_t value = 0;
   for (size_t i = 0; i < size; i++) {
     uint32_t r = random() % 100;
-    if (r < 6) value = static_cast<uint8_t>(random() % 40);
-    else if (r < 9 && i >= 64) value = bytes[i - 64];
+    if (r < 6)
+      value = static_cast<uint8_t>(random() % 40);
+    else if (r < 9 && i >= 64)
+      value = bytes[i - 64];
     bytes[i] = r < 2 ? static_cast<uint8_t>(random()) : value;
   }
   return bytes;

@@ -49,22 +49,23 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
   const std::string input = dir + "/positions.fen";
   FILE* f = fopen(input.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fputs("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n"          // worked kpk, White to move
-        "4k3/8/8/8/8/8/4P3/4K3 b - -\n"              // and Black to move
-        "4k3/4p3/8/8/8/8/8/4K3 b - -\n"              // colours exchanged: Black's men first
-        "k7/8/8/3pP3/8/8/8/6K1 w - d6 0 1\n"         // en passant
-        "k7/8/8/3pP3/8/8/8/6K1 w - - 0 1\n"
-        "6k1/8/8/8/2Pp4/7N/8/1K6 b - c3 0 1\n"       // knpkp, Black to move after c2-c4
-        "7k/8/5K2/3N4/2B5/8/8/8 b - -\n"             // kbnk
-        "5k2/8/6B1/6bn/4N3/5K2/8/8 w - -\n"          // kbnkbn, above 2^32
-        "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1\n"         // kpk ignores the en-passant square
-        "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1\n"
-        "4k3/8/8/8/8/8/4P3/4K3 w - e6\n"             // no pawn has just passed e6
-        "8/8/8/8/8/8/8/K1k5 w - -\n"                 // kings alone: no class
-        "4k3/4Q3/8/8/8/8/8/4K3 w - -\n"              // the side not to move in check
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
-        "not a position\n",
-        f);
+  fputs(
+      "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n"   // worked kpk, White to move
+      "4k3/8/8/8/8/8/4P3/4K3 b - -\n"       // and Black to move
+      "4k3/4p3/8/8/8/8/8/4K3 b - -\n"       // colours exchanged: Black's men first
+      "k7/8/8/3pP3/8/8/8/6K1 w - d6 0 1\n"  // en passant
+      "k7/8/8/3pP3/8/8/8/6K1 w - - 0 1\n"
+      "6k1/8/8/8/2Pp4/7N/8/1K6 b - c3 0 1\n"  // knpkp, Black to move after c2-c4
+      "7k/8/5K2/3N4/2B5/8/8/8 b - -\n"        // kbnk
+      "5k2/8/6B1/6bn/4N3/5K2/8/8 w - -\n"     // kbnkbn, above 2^32
+      "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1\n"    // kpk ignores the en-passant square
+      "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1\n"
+      "4k3/8/8/8/8/8/4P3/4K3 w - e6\n"  // no pawn has just passed e6
+      "8/8/8/8/8/8/8/K1k5 w - -\n"      // kings alone: no class
+      "4k3/4Q3/8/8/8/8/8/4K3 w - -\n"   // the side not to move in check
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+      "not a position\n",
+      f);
   fputs((std::string(600, '8') + "\n").c_str(), f);  // one line too long to be a FEN
   fclose(f);
   const std::string out = RunTool("index < " + input);
@@ -252,9 +253,12 @@ TEST(EgtbgenTest, PlainTablesAgreeWithEveryMoveAndGiveTheLongestMatesSlow) {
             if (cr.kind == 0) draws++;
             if (cr.kind > 0 && cr.n > slowestLoss) slowestLoss = cr.n;
           }
-          if (quickestWin > 0) best = {1, quickestWin};
-          else if (draws) best = {0, 0};
-          else best = {-1, slowestLoss};
+          if (quickestWin > 0)
+            best = {1, quickestWin};
+          else if (draws)
+            best = {0, 0};
+          else
+            best = {-1, slowestLoss};
         }
         if (table[i] != Encode(best) && wrong++ < 5) ADD_FAILURE() << c.cls << " " << FenOf(board, wtm, p.epSquare);
         if (best.kind > 0 && best.n > longest) longest = best.n;

@@ -31,10 +31,14 @@ TEST(EmdHuffmanTable, RejectsLengthsThatAreNoCompletePrefixCode) {
     std::vector<uint8_t> lengths;
     int error;
   } cases[] = {
-      {{1, 32}, kEmdErrLengthTooLong},     {{0, 2, 0}, kEmdErrSingleCodeLength},
-      {{1, 1, 1}, kEmdErrCodeOdd},         {{1, 2}, kEmdErrCodeOdd},
-      {{1, 1, 1, 1}, kEmdErrCodeIncomplete}, {{1, 2, 2}, kEmdOk},
-      {{0, 0, 0}, kEmdOk},                 {{0, 1, 0}, kEmdOk},
+      {{1, 32}, kEmdErrLengthTooLong},
+      {{0, 2, 0}, kEmdErrSingleCodeLength},
+      {{1, 1, 1}, kEmdErrCodeOdd},
+      {{1, 2}, kEmdErrCodeOdd},
+      {{1, 1, 1, 1}, kEmdErrCodeIncomplete},
+      {{1, 2, 2}, kEmdOk},
+      {{0, 0, 0}, kEmdOk},
+      {{0, 1, 0}, kEmdOk},
   };
   EmdHuffmanTable table;
   for (const Case& c : cases) {
@@ -124,14 +128,9 @@ TEST(EmdCodeLengths, RunsPastTheEndAreCorrupt) {
     int count;
     int error;
   } cases[] = {
-      {[](EmdBitWriter* w) {
-         w->Put(0, 1), w->Put(3, 5), w->Put(1, 3), w->Put(0, 3), w->Put(7, 4);
-       },
-       8, kEmdErrZeroRunPastEnd},
-      {[](EmdBitWriter* w) {
-         w->Put(0, 1), w->Put(3, 5), w->Put(1, 3), w->Put(0, 3), w->Put(6, 4);
-       },
-       8, kEmdOk},
+      {[](EmdBitWriter* w) { w->Put(0, 1), w->Put(3, 5), w->Put(1, 3), w->Put(0, 3), w->Put(7, 4); }, 8,
+       kEmdErrZeroRunPastEnd},
+      {[](EmdBitWriter* w) { w->Put(0, 1), w->Put(3, 5), w->Put(1, 3), w->Put(0, 3), w->Put(6, 4); }, 8, kEmdOk},
       // 1024 symbols: value code {length 5 repeated: symbol 37}, repeat code {g = 40}:
       // 2^8 + extra + 33 repeats, four times, passes 1024.
       {[](EmdBitWriter* w) {
@@ -244,7 +243,8 @@ EmdFileLayout TokenLayout(const std::vector<EmdToken>& tokens, uint32_t decodedS
 TEST(EmdBlock, DistanceOneRepeatsTheLastByte) {
   std::vector<EmdToken> tokens = {{false, 'a', 0, 0}, {false, 'x', 0, 0}, {true, 0, 0, 40}};
   int error = -1;
-  std::vector<uint8_t> decoded = DecodeEmdImage(BuildEmdFileImage(TokenLayout(tokens, 42, DefaultEmdDistances())), &error);
+  std::vector<uint8_t> decoded =
+      DecodeEmdImage(BuildEmdFileImage(TokenLayout(tokens, 42, DefaultEmdDistances())), &error);
   EXPECT_EQ(error, kEmdOk);
   std::vector<uint8_t> expected(42, 'x');
   expected[0] = 'a';
@@ -320,7 +320,7 @@ TEST(EmdBlock, BadArgumentsAndShortReads) {
   std::vector<uint8_t> buffer(kBlock + kEmdOutputSpare);
   FILE* stream = StreamOfBytes(image);
   EXPECT_EQ(LoadEmdBlockInput(workspace, tables, stream, 0), kEmdErrLoadWorkspace);  // no output yet
-  EXPECT_EQ(ExpandEmdBlock(workspace, tables, 1), kEmdErrExpandWorkspace);          // nothing loaded
+  EXPECT_EQ(ExpandEmdBlock(workspace, tables, 1), kEmdErrExpandWorkspace);           // nothing loaded
   ASSERT_EQ(PrepareEmdWorkspace(workspace, kBlock, buffer.data()), kEmdOk);
   EXPECT_EQ(LoadEmdBlockInput(workspace, tables, stream, 3), kEmdErrBlockIndex);
   EXPECT_EQ(LoadEmdBlockInput(workspace, tables, stream, -1), kEmdErrBlockIndex);
@@ -389,18 +389,75 @@ TEST(EmdFile, DamagedHeadersAreRejected) {
     int error;
   } cases[] = {
       {"79 bytes", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 79); }, kEmdErrShortFixedHeader},
-      {"block bits 17", [&] { auto i = good; i[70] = 17; SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
-      {"header length 83", [&] { auto i = good; PutBigEndian32(&i, 64, 83); return i; }, kEmdErrHeaderBounds},
+      {"block bits 17",
+       [&] {
+         auto i = good;
+         i[70] = 17;
+         SealEmdHeader(&i);
+         return i;
+       },
+       kEmdErrHeaderBounds},
+      {"header length 83",
+       [&] {
+         auto i = good;
+         PutBigEndian32(&i, 64, 83);
+         return i;
+       },
+       kEmdErrHeaderBounds},
       {"block count past the header",
-       [&] { auto i = good; PutBigEndian32(&i, 72, 0x20000000); SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
+       [&] {
+         auto i = good;
+         PutBigEndian32(&i, 72, 0x20000000);
+         SealEmdHeader(&i);
+         return i;
+       },
+       kEmdErrHeaderBounds},
       {"block count wrapping 32 bits",
-       [&] { auto i = good; PutBigEndian32(&i, 72, 0xFFFFFFFF); SealEmdHeader(&i); return i; }, kEmdErrHeaderBounds},
-      {"header of 2 GiB", [&] { auto i = good; PutBigEndian32(&i, 64, 0x80000000); return i; }, kEmdErrHeaderBounds},
-      {"23 distances", [&] { auto i = good; i[71] = 23; SealEmdHeader(&i); return i; }, kEmdErrDistanceCount},
-      {"format word", [&] { auto i = good; i[79] ^= 1; SealEmdHeader(&i); return i; }, kEmdErrFormatWord},
+       [&] {
+         auto i = good;
+         PutBigEndian32(&i, 72, 0xFFFFFFFF);
+         SealEmdHeader(&i);
+         return i;
+       },
+       kEmdErrHeaderBounds},
+      {"header of 2 GiB",
+       [&] {
+         auto i = good;
+         PutBigEndian32(&i, 64, 0x80000000);
+         return i;
+       },
+       kEmdErrHeaderBounds},
+      {"23 distances",
+       [&] {
+         auto i = good;
+         i[71] = 23;
+         SealEmdHeader(&i);
+         return i;
+       },
+       kEmdErrDistanceCount},
+      {"format word",
+       [&] {
+         auto i = good;
+         i[79] ^= 1;
+         SealEmdHeader(&i);
+         return i;
+       },
+       kEmdErrFormatWord},
       {"header cut", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + header - 1); }, kEmdErrShortHeader},
-      {"header checksum", [&] { auto i = good; i[header - 1] ^= 0x10; return i; }, kEmdErrHeaderChecksum},
-      {"header byte", [&] { auto i = good; i[82] ^= 0x10; return i; }, kEmdErrHeaderChecksum},
+      {"header checksum",
+       [&] {
+         auto i = good;
+         i[header - 1] ^= 0x10;
+         return i;
+       },
+       kEmdErrHeaderChecksum},
+      {"header byte",
+       [&] {
+         auto i = good;
+         i[82] ^= 0x10;
+         return i;
+       },
+       kEmdErrHeaderChecksum},
       {"repeat past the end", bad_lengths, kEmdErrCodeLengths},
       {"incomplete code", incomplete_code, kEmdErrCode},
       {"code lengths cut", cut_lengths, kEmdErrHeaderBounds},

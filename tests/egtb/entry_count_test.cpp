@@ -18,8 +18,11 @@ TEST_F(EntryCountTest, KnownCountsAndTheirIndexSpaces) {
   struct Case {
     const char* cls;
     uint64_t side0, side1;
-  } cases[] = {{"kpk", 81664, 84012},          {"knkn", 1603202, 1603202}, {"krk", 27030, 28644},
-               {"kbnk", 1550620, 1747284},     {"kpppkq", 1537640536, 1733232160}};
+  } cases[] = {{"kpk", 81664, 84012},
+               {"knkn", 1603202, 1603202},
+               {"krk", 27030, 28644},
+               {"kbnk", 1550620, 1747284},
+               {"kpppkq", 1537640536, 1733232160}};
   for (const Case& c : cases) {
     const EgtbClassRecord& r = EgtbClassTable[FindEgtbClass(c.cls)];
     EXPECT_EQ(r.entryCount[0], c.side0) << c.cls;

@@ -22,7 +22,8 @@ TEST_F(EnumerationTest, KingPairTablesNumberTheirFirstAndLastPairs) {
     int numbered = 0, largest = -1;
     for (int a = 0; a < 64; a++)
       for (int b = 0; b < 64; b++)
-        if (KingPairIndex[c.table][a][b] != kPairNotNumbered) numbered++, largest = std::max<int>(largest, KingPairIndex[c.table][a][b]);
+        if (KingPairIndex[c.table][a][b] != kPairNotNumbered)
+          numbered++, largest = std::max<int>(largest, KingPairIndex[c.table][a][b]);
     EXPECT_EQ(numbered, c.pairs);
     EXPECT_EQ(largest, c.pairs - 1);
     EXPECT_EQ(KingPairIndex[c.table][Sq(c.first0)][Sq(c.second0)], 0);
@@ -125,7 +126,7 @@ TEST_F(EnumerationTest, EnPassantRangesAndCapturerChoice) {
   const uint32_t other[1] = {static_cast<uint32_t>(Sq("d5"))};
   const uint32_t both[2] = {static_cast<uint32_t>(Sq("e5")), static_cast<uint32_t>(Sq("c5"))};
   const uint32_t value = two(both, other, Sq("d6"));
-  EXPECT_EQ(value % 14, 6u + 3u);  // the lower file, c5, is the capturer
+  EXPECT_EQ(value % 14, 6u + 3u);                                  // the lower file, c5, is the capturer
   EXPECT_EQ(value / 14, static_cast<uint32_t>(Sq("e5") - 8 - 2));  // the capture squares c5 and d5 lie below e5
   EnPassantIndexKernel one = FindEnPassantKernel(0, 1, 1);
   const uint32_t e5[1] = {static_cast<uint32_t>(Sq("e5"))};

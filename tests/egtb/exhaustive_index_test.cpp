@@ -94,7 +94,8 @@ class ExhaustiveIndex {
     uint64_t code = Encode(lists_.a, lists_.b, ep);
     if (!pawns_ && OffDiagonal[(side_ == 0 ? lists_.a : lists_.b)[kKingSlot]] == 0) {
       int32_t ta[kSquareListSize], tb[kSquareListSize];
-      for (int i = 0; i < kSquareListSize; i++) ta[i] = TransposeSquare[lists_.a[i]], tb[i] = TransposeSquare[lists_.b[i]];
+      for (int i = 0; i < kSquareListSize; i++)
+        ta[i] = TransposeSquare[lists_.a[i]], tb[i] = TransposeSquare[lists_.b[i]];
       code = std::min(code, SortedCode(ta, tb));
     }
     if (seen_[index] == kUnseen) {
@@ -108,7 +109,8 @@ class ExhaustiveIndex {
   uint64_t SortedCode(int32_t* a, int32_t* b) const {
     for (int l = 0; l < 2; l++) {
       int32_t* list = l == 0 ? a : b;
-      for (int type = 1; type <= 5; type++) std::sort(list + SquareListSlot(type, 0), list + SquareListSlot(type, 0) + men_[l][type]);
+      for (int type = 1; type <= 5; type++)
+        std::sort(list + SquareListSlot(type, 0), list + SquareListSlot(type, 0) + men_[l][type]);
     }
     return Encode(a, b, kNoEnPassant);
   }

@@ -28,19 +28,18 @@ TEST(EgtbTrieTest, ClassNamesMapToSignedIdsByWhitesCountsFirst) {
     const char* name;
     int sign;
   } cases[] = {
-      {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "kpk", 1},
-      {{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, "kpk", -1},
-      {{0, 1, 1, 0, 0, 1, 0, 0, 0, 0}, "kbnkp", 1},
-      {{1, 0, 0, 0, 0, 0, 1, 1, 0, 0}, "kbnkp", -1},
-      {{0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "kqkq", 1},  // symmetric: one entry
+      {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "kpk", 1},    {{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, "kpk", -1},
+      {{0, 1, 1, 0, 0, 1, 0, 0, 0, 0}, "kbnkp", 1},  {{1, 0, 0, 0, 0, 0, 1, 1, 0, 0}, "kbnkp", -1},
+      {{0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "kqkq", 1},   // symmetric: one entry
       {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, "kpkp", -1},  // its swapped entry lands on the same slot
       {{3, 0, 0, 0, 0, 1, 0, 0, 0, 0}, "kpppkp", 1},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(LookupMaterialClassTrie(c.counts), c.sign * FindEgtbClass(c.name)) << c.name;
-  const int none[][kMaterialCounts] = {
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 3, 0, 0, 0, 0},
-      {0, 0, 0, 0, 4, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(LookupMaterialClassTrie(c.counts), c.sign * FindEgtbClass(c.name)) << c.name;
+  const int none[][kMaterialCounts] = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                       {5, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                       {2, 0, 0, 0, 0, 3, 0, 0, 0, 0},
+                                       {0, 0, 0, 0, 4, 0, 0, 0, 0, 0},
+                                       {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
   for (const auto& counts : none) EXPECT_EQ(LookupMaterialClassTrie(counts), 0);
   int parsed[kMaterialCounts];
   ParseClassNameMaterial("kbnkp", parsed);
@@ -52,8 +51,8 @@ TEST(EgtbDecodeTest, StoredBytesBecomeValuesAndMateScores) {
   struct Case {
     int byte, value, score;
   } cases[] = {
-      {126, 32766, 32766}, {1, 32641, 32516}, {-1, -32641, -32518}, {-126, -32766, -32768},
-      {-127, -32640, -32516}, {-128, 32640, 32514},
+      {126, 32766, 32766},    {1, 32641, 32516},      {-1, -32641, -32518},
+      {-126, -32766, -32768}, {-127, -32640, -32516}, {-128, 32640, 32514},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EgtbByteEntryValue(c.byte), c.value) << c.byte;
@@ -112,7 +111,7 @@ TEST_P(ThreeManProbeTest, EveryPositionProbesToTheSolversValue) {
     for (const char* name : kThreeManClasses) {
       for (const char* side : {"nbw", "nbb"}) {
         const std::string from = compressed.File(std::string(name) + "." + side + ".emd");
-        const std::string to = mode == "underscore"   ? compressed.File(std::string(name) + "_" + side + ".emd")
+        const std::string to = mode == "underscore"  ? compressed.File(std::string(name) + "_" + side + ".emd")
                                : mode == "twoscores" ? compressed.File(std::string(name) + "_" + side + "_emd")
                                                      : compressed.File(std::string(name) + side + ".emd");
         if (mode != "emd") {
@@ -129,8 +128,7 @@ TEST_P(ThreeManProbeTest, EveryPositionProbesToTheSolversValue) {
   for (const char* name : kThreeManClasses) {
     const int id = FindEgtbClass(name);
     for (int side = 0; side < 2; side++) {
-      const std::vector<uint8_t> bytes =
-          ReadWholeFile(plain.File(std::string(name) + (side ? ".nbb" : ".nbw")));
+      const std::vector<uint8_t> bytes = ReadWholeFile(plain.File(std::string(name) + (side ? ".nbb" : ".nbw")));
       ASSERT_EQ(bytes.size(), EgtbClassTable[id].entryCount[side]);
       for (uint64_t index = 0; index < bytes.size(); index++) {
         EgtbUnrankedPosition u;
@@ -155,8 +153,8 @@ TEST_P(ThreeManProbeTest, EveryPositionProbesToTheSolversValue) {
   EXPECT_GT(probes, 200000);
 }
 
-INSTANTIATE_TEST_SUITE_P(NameForms, ThreeManProbeTest, testing::Values("plain", "emd", "underscore", "twoscores",
-                                                                       "nodot"));
+INSTANTIATE_TEST_SUITE_P(NameForms, ThreeManProbeTest,
+                         testing::Values("plain", "emd", "underscore", "twoscores", "nodot"));
 
 TEST(EgtbProbeTest, NothingRegisteredOrOutsideTheTablesIsNotFound) {
   EnsureBoardTables();

@@ -72,10 +72,10 @@ TEST(EgtbRegistryTest, SparseTablesAbove4GiBReadAtTheirTrueOffsets) {
     const char* file;
     const char* name;
     int side;
-    uint64_t index;      // entry within the side's whole table
-    uint64_t offset;     // byte within the file
-    int bytes;           // 1 or 2 (little-endian 16-bit)
-    int value;           // stored value
+    uint64_t index;   // entry within the side's whole table
+    uint64_t offset;  // byte within the file
+    int bytes;        // 1 or 2 (little-endian 16-bit)
+    int value;        // stored value
   } plants[] = {
       {"kbnkbn.nbw", "kbnkbn", 0, 5000000123ull, 5000000123ull, 1, 3},
       {"krnknn.nbb", "krnknn", 1, 2400000001ull, 4800000002ull, 2, -1234},
@@ -100,8 +100,7 @@ TEST(EgtbRegistryTest, SparseTablesAbove4GiBReadAtTheirTrueOffsets) {
     const int id = ClassOf(p.name);
     const int expected = p.bytes == 2 ? p.value : EgtbByteEntryValue(p.value);
     EXPECT_EQ(ReadEgtbEntryValue(id, p.side, p.index), expected) << p.name;
-    EXPECT_EQ(ReadEgtbEntryValue(id, p.side, p.index + 1), kEgtbEntryNone)
-        << p.name << ": past the end of the file";
+    EXPECT_EQ(ReadEgtbEntryValue(id, p.side, p.index + 1), kEgtbEntryNone) << p.name << ": past the end of the file";
   }
   const int split = ClassOf("krbknp");
   EXPECT_EQ(EgtbFilePieces(split, 0), 17);

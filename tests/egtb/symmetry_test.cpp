@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
 #include <cstring>
+#include <vector>
 
 #include "egtb/egtb_classes.h"
 #include "egtb/egtb_enum.h"
@@ -125,7 +125,8 @@ TEST_F(SymmetryTest, PrintsIndexComputationsPerSecond) {
   };
   std::vector<Sample> samples;
   for (int id = 1; id <= kEgtbClassCount; id++)
-    for (int side = 0; side < 2; side++) samples.push_back({EgtbClassTable[id].indexFunction[side], RandomLegal(id, side, r)});
+    for (int side = 0; side < 2; side++)
+      samples.push_back({EgtbClassTable[id].indexFunction[side], RandomLegal(id, side, r)});
   constexpr int kRounds = 200;
   uint64_t sum = 0;
   const auto start = std::chrono::steady_clock::now();

@@ -53,7 +53,8 @@ inline std::string MirrorFen(const std::string& fen) {
     if (c == '/')
       r++;
     else
-      ranks[r] += static_cast<char>(isalpha(static_cast<unsigned char>(c)) ? (isupper(c) ? tolower(c) : toupper(c)) : c);
+      ranks[r] +=
+          static_cast<char>(isalpha(static_cast<unsigned char>(c)) ? (isupper(c) ? tolower(c) : toupper(c)) : c);
   }
   std::string out;
   for (int i = 7; i >= 0; i--) out += ranks[i] + (i ? "/" : "");

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "eval_test_support.h"
 #include "eval/pawn_hash.h"
+#include "eval_test_support.h"
 
 TEST(EvaluationBenchmark, CostPerCall) {
   SearchBlock* tree = TestBlock();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "control/control_test_support.h"
 #include "eval/parameters.h"
 #include "eval_test_support.h"
@@ -98,8 +97,8 @@ TEST(ParameterTable, StoreClampsAndRejects) {
   EXPECT_EQ(StorePersonalityParameter(22, two, 2), 0);
   EXPECT_EQ(WtmBonus[0], 7);
   EXPECT_EQ(WtmBonus[1], 9);
-  EXPECT_EQ(StorePersonalityParameter(22, two, 1), -1);  // wrong count
-  EXPECT_EQ(StorePersonalityParameter(30, two, 1), -1);  // heading
+  EXPECT_EQ(StorePersonalityParameter(22, two, 1), -1);   // wrong count
+  EXPECT_EQ(StorePersonalityParameter(30, two, 1), -1);   // heading
   EXPECT_EQ(StorePersonalityParameter(200, two, 1), -1);  // empty slot
   EXPECT_EQ(StorePersonalityParameter(-1, two, 1), -1);
 

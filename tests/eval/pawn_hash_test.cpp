@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "eval_test_support.h"
 #include "eval/pawn_hash.h"
+#include "eval_test_support.h"
 
 namespace {
 

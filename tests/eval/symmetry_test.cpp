@@ -80,19 +80,19 @@ std::vector<ScoreRow> ParseScore(const std::string& text) {
 
 // Patterns random play rarely reaches.
 const char* const kFixtures[] = {
-    "6k1/5ppp/8/8/6n1/7P/5PP1/q1r3K1 w - - 0 1",          // trojan pattern material
-    "r5k1/1p3ppp/1p6/B7/8/8/5PPP/6K1 b - - 0 1",            // bishop on a7 side, b6 pawn
-    "B5k1/2p2ppp/8/8/8/8/5PPP/6K1 w - - 0 1",               // bishop trapped on a8 area
-    "8/8/8/4k3/8/8/8/2BNK3 w - - 0 1",                      // bishop and knight against king
-    "8/8/8/3k4/8/8/8/R2BK3 b - - 0 1",                      // rook and bishop against king
-    "4k3/8/8/8/8/8/P7/4K2B w - - 0 1",                      // bishop and rook pawn
-    "7k/7p/6pP/6P1/8/8/8/K7 w - - 0 1",                     // hidden passed pawn
-    "8/p6p/8/3pp3/3PP3/8/P6P/4K1k1 b - - 0 1",              // outside passers
-    "8/5k2/8/2P5/8/8/8/4K3 w - - 0 1",                      // king and pawn race
-    "8/1k6/8/8/6P1/8/p7/4K3 w - - 0 1",                     // two free pawns
+    "6k1/5ppp/8/8/6n1/7P/5PP1/q1r3K1 w - - 0 1",  // trojan pattern material
+    "r5k1/1p3ppp/1p6/B7/8/8/5PPP/6K1 b - - 0 1",  // bishop on a7 side, b6 pawn
+    "B5k1/2p2ppp/8/8/8/8/5PPP/6K1 w - - 0 1",     // bishop trapped on a8 area
+    "8/8/8/4k3/8/8/8/2BNK3 w - - 0 1",            // bishop and knight against king
+    "8/8/8/3k4/8/8/8/R2BK3 b - - 0 1",            // rook and bishop against king
+    "4k3/8/8/8/8/8/P7/4K2B w - - 0 1",            // bishop and rook pawn
+    "7k/7p/6pP/6P1/8/8/8/K7 w - - 0 1",           // hidden passed pawn
+    "8/p6p/8/3pp3/3PP3/8/P6P/4K1k1 b - - 0 1",    // outside passers
+    "8/5k2/8/2P5/8/8/8/4K3 w - - 0 1",            // king and pawn race
+    "8/1k6/8/8/6P1/8/p7/4K3 w - - 0 1",           // two free pawns
     "r3k2r/pppq1ppp/2n2n2/2bpp1B1/3PP1b1/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1",
-    "3r2k1/p4ppp/8/3N4/2P5/8/PP3PPP/3R2K1 w - - 0 1",       // knight outpost
-    "1k6/8/8/8/8/8/R7/K6R b - - 0 1",                       // rooks and lone king
+    "3r2k1/p4ppp/8/3N4/2P5/8/PP3PPP/3R2K1 w - - 0 1",  // knight outpost
+    "1k6/8/8/8/8/8/R7/K6R b - - 0 1",                  // rooks and lone king
     "r1bq1rk1/pp2nppp/2n5/2bpp3/4P3/2NP1N2/PPP1BPPP/R1BQ1RK1 w - - 0 1",
 };
 
@@ -140,4 +140,3 @@ TEST(EvaluationSymmetry, ScoreColumnsExchange) {
     }
   }
 }
-

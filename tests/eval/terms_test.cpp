@@ -18,7 +18,6 @@ std::pair<int, int> TermChange(SearchBlock* tree, const std::string& fen, Term t
   return {tree->score_mg, tree->score_eg};
 }
 
-
 }  // namespace
 
 TEST(EvaluationDriver, DrawishMaterial) {
@@ -49,10 +48,8 @@ TEST(EvaluationDriver, LoneKingDriveWithBishopAndKnight) {
     const char* fen;
     int drive;
   } cases[] = {
-      {"8/8/8/8/8/8/8/k1BNK3 w - - 0 1", 99},
-      {"7k/8/8/8/8/8/8/2BNK3 w - - 0 1", 99},
-      {"k7/8/8/8/8/8/8/2BNK3 w - - 0 1", 30},
-      {"8/8/8/3k4/8/8/8/2BNK3 w - - 0 1", 30},
+      {"8/8/8/8/8/8/8/k1BNK3 w - - 0 1", 99}, {"7k/8/8/8/8/8/8/2BNK3 w - - 0 1", 99},
+      {"k7/8/8/8/8/8/8/2BNK3 w - - 0 1", 30}, {"8/8/8/3k4/8/8/8/2BNK3 w - - 0 1", 30},
       {"8/8/8/8/8/8/8/k2NKB2 w - - 0 1", 30},  // light bishop: a1 is its far corner
   };
   for (const auto& c : cases) {
@@ -132,8 +129,8 @@ TEST(PawnStructure, HandWorkedCases) {
 TEST(PassedPawns, OutsideBonusOnce) {
   SearchBlock* tree = TestBlock();
   // a- and h-passers against d- and e-pawns: one outside bonus, not two.
-  const auto [mg, eg] = TermChange(tree, "4k3/8/8/3pp3/8/8/P6P/4K3 w - - 0 1",
-                                   [](SearchBlock* t) { EvalTermPassedPawns(t, kWhite); });
+  const auto [mg, eg] =
+      TermChange(tree, "4k3/8/8/3pp3/8/8/P6P/4K3 w - - 0 1", [](SearchBlock* t) { EvalTermPassedPawns(t, kWhite); });
   EXPECT_EQ(mg, 20);  // rank-2 passers are worth 0; row 39 once
   EXPECT_EQ(eg, 60);
 }
@@ -165,20 +162,20 @@ TEST(PieceTerms, KnightOutpostAndMobility) {
   SearchBlock* tree = TestBlock();
   // d5 knight, defended by c4, no enemy minor pieces: 8 + 4 + 8 on top of
   // its square value 24 and mobility.
-  const auto [mg, eg] = TermChange(tree, "4k3/8/8/3N4/2P5/8/8/4K3 w - - 0 1",
-                                   [](SearchBlock* t) { EvalTermKnights(t, kWhite); });
+  const auto [mg, eg] =
+      TermChange(tree, "4k3/8/8/3N4/2P5/8/8/4K3 w - - 0 1", [](SearchBlock* t) { EvalTermKnights(t, kWhite); });
   // Mobility: d5 (ring 3), b4 b6 c7 e7 (ring 1), c3 e3 f4 f6 (ring 2).
   const int mobility = -16 + 4 + 4 * 2 + 4 * 3;
   EXPECT_EQ(mg, 24 + 20 + mobility);
   EXPECT_EQ(eg, mg);
   // Undefended: only the plain value (no pawn support, so no extra either).
-  const auto [mg2, eg2] = TermChange(tree, "4k3/8/8/3N4/8/8/8/4K3 w - - 0 1",
-                                     [](SearchBlock* t) { EvalTermKnights(t, kWhite); });
+  const auto [mg2, eg2] =
+      TermChange(tree, "4k3/8/8/3N4/8/8/8/4K3 w - - 0 1", [](SearchBlock* t) { EvalTermKnights(t, kWhite); });
   EXPECT_EQ(mg2, 24 + 8 + mobility);
   (void)eg2;
   // a1 knight: -20 square value, -16 + 1 (a1) + 2 + 2 (b3, c2) mobility.
-  const auto [mg3, eg3] = TermChange(tree, "4k3/8/8/8/8/8/8/N3K3 w - - 0 1",
-                                     [](SearchBlock* t) { EvalTermKnights(t, kWhite); });
+  const auto [mg3, eg3] =
+      TermChange(tree, "4k3/8/8/8/8/8/8/N3K3 w - - 0 1", [](SearchBlock* t) { EvalTermKnights(t, kWhite); });
   EXPECT_EQ(mg3, -20 - 11);
   EXPECT_EQ(eg3, -20 - 11);
 }

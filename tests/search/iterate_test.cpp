@@ -2,8 +2,8 @@
 // depth determinism and the exact text of the search's output lines.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -13,13 +13,13 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "control/game_state.h"
-#include "search/iterate.h"
-#include "search/root_moves.h"
 #include "control/search_command.h"
-#include "search/search_output.h"
-#include "search/search_globals.h"
-#include "search/transposition.h"
+#include "search/iterate.h"
 #include "search/quiet_search_fixture.h"
+#include "search/root_moves.h"
+#include "search/search_globals.h"
+#include "search/search_output.h"
+#include "search/transposition.h"
 #include "test_support.h"
 
 namespace {
@@ -111,10 +111,8 @@ struct MateCase {
 
 TEST_F(SearchDriver, MateInNScoresExactlyAndLeadsWithAMatingMove) {
   const MateCase cases[] = {
-      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
-      {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
-      {"7r/8/8/8/8/2k5/8/1K6 b - - 0 1", 2},
-      {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", 3},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1}, {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+      {"7r/8/8/8/8/2k5/8/1K6 b - - 0 1", 2},    {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", 3},
       {"k7/8/8/8/4K3/8/8/7Q w - - 0 1", 4},
   };
   for (const MateCase& c : cases) {
@@ -143,8 +141,8 @@ TEST_F(SearchDriver, RootsWithoutMovesReturnMateOrDrawAndPrintTheNoMovesLines) {
     int value;
   } cases[] = {
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -32767},  // mated
-      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1},           // stalemate: the draw score
-      {"8/8/8/8/8/6k1/5q2/7K w - - 0 1", 1},           // stalemate, White to move
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1},          // stalemate: the draw score
+      {"8/8/8/8/8/6k1/5q2/7K w - - 0 1", 1},          // stalemate, White to move
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -172,8 +170,9 @@ std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 TEST_F(SearchDriver, VariationLineNumbersMovesAndWrapsAtTheLineLength) {
   const int side = Position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-  VariationPath pv = LineFromText(tree_, side, {"e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7", "Re1",
-                                                "b5", "Bb3", "d6", "c3", "O-O", "h3"});
+  VariationPath pv = LineFromText(
+      tree_, side,
+      {"e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7", "Re1", "b5", "Bb3", "d6", "c3", "O-O", "h3"});
   pv.source = 1;  // ended at a table hit; the wiped table adds no moves
   const BoardState before = tree_->position;
   const int rep_before[2] = {tree_->rep_index[0], tree_->rep_index[1]};
@@ -187,7 +186,8 @@ TEST_F(SearchDriver, VariationLineNumbersMovesAndWrapsAtTheLineLength) {
   PrintVariationLine(tree_, 6, side, 1234, 35, &pv);
   EXPECT_EQ(out.Finish(), "                7    12.34  -0.35   1. ... e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4\n" + Blanks(36) +
                               "Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6\n" + Blanks(36) + "8. c3 O-O 9. h3 <HT>\n");
-  EXPECT_STREQ(KibitzText, " 1. ... e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 <HT>");
+  EXPECT_STREQ(KibitzText,
+               " 1. ... e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 <HT>");
   EXPECT_EQ(pv.length, 16);
   EXPECT_TRUE(SamePosition(before, tree_->position));
   EXPECT_EQ(tree_->rep_index[0], rep_before[0]);
@@ -233,8 +233,8 @@ TEST_F(SearchDriver, TinyOrHugeLineLengthsAndLongLinesStayBounded) {
     if (length == INT_MAX) {
       EXPECT_EQ(text, head + "1. e4 e5 2. Nf3\n");
     } else {  // a width of one column: every blank ends a line
-      EXPECT_EQ(text, head + "1.\n" + Blanks(36) + "e4\n" + Blanks(36) + "e5\n" + Blanks(36) + "2.\n" + Blanks(36) +
-                          "Nf3\n");
+      EXPECT_EQ(text,
+                head + "1.\n" + Blanks(36) + "e4\n" + Blanks(36) + "e5\n" + Blanks(36) + "2.\n" + Blanks(36) + "Nf3\n");
     }
   }
 
@@ -287,10 +287,8 @@ TEST_F(SearchDriver, ServerReportsFollowTheKibitzLevelChannelAndPostMode) {
       {1, 1, 0, "", 0, 0, 3, 0, "", "kibitz mate in 3 moves.\n\n"},
       {1, 1, 0, "", 0, 0, -2, 0, "", "kibitz mated in 2 moves.\n\n"},
       {1, 0, 0, "", 0, 0, 3, 0, "", ""},
-      {2, 2, 0, "", 0, 0, 150, 20000, "e4 e5",
-       "kibitz ply=9; eval=+1.50; nps=10K; time=2.00; egtb=4\n"},
-      {2, 3, 0, "", 0, 0, 150, 20000, "e4 e5",
-       "kibitz ply=9; eval=+1.50; nps=10K; time=2.00; egtb=4\nkibitz e4 e5\n"},
+      {2, 2, 0, "", 0, 0, 150, 20000, "e4 e5", "kibitz ply=9; eval=+1.50; nps=10K; time=2.00; egtb=4\n"},
+      {2, 3, 0, "", 0, 0, 150, 20000, "e4 e5", "kibitz ply=9; eval=+1.50; nps=10K; time=2.00; egtb=4\nkibitz e4 e5\n"},
       {2, 3 + 16, 0, "", 1, 0, 150, 20000, "e4 e5",
        "*whisper ply=9; eval=+1.50; nps=10K; time=2.00; egtb=4\n*whisper e4 e5\n"},
       {4, 4, 5, "", 0, 0, 0, 0, "book", "tell 5 book\n"},
@@ -360,8 +358,8 @@ TEST_F(SearchDriver, FixedSearchPrintsTheseExactLines) {
             "              time=0.00  mat=5  n=1340  fh=98%  nps=1.0M\n"
             "              ext-> check=59 qcheck=159 reduce=691/71\n"
             "              predicted=0  evals=755  50move=0  EGTBprobes=0  hits=0\n"
-            "              SMP->  splits=0  aborts=0  data=0/" + std::to_string(64 * kMaxSearchThreads) +
-                "  elap=0.00\n");
+            "              SMP->  splits=0  aborts=0  data=0/" +
+                std::to_string(64 * kMaxSearchThreads) + "  elap=0.00\n");
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST(MovePicker, HandsOutStagesInOrder) {
   tree->killers[1] = {kQueenToA4, kKingToF2};
   const std::vector<Picked> picked = PickAll(tree, 1, side, false);
 
-  std::vector<Picked> expected = {{1, kQueenToG4}, {3, kPawnTakesKnight}, {4, kQueenToA4}, {5, kKingToF2},
-                                  {8, kQueenTakesPawn}};
+  std::vector<Picked> expected = {
+      {1, kQueenToG4}, {3, kPawnTakesKnight}, {4, kQueenToA4}, {5, kKingToF2}, {8, kQueenTakesPawn}};
   // Then every quiet move in generation order, the quiet hash move and the
   // killers a second time.
   for (MoveCode m : Generated(tree, 1, side, true)) expected.emplace_back(8, m);

@@ -143,7 +143,7 @@ TEST_F(NodeSearch, KillerRule) {
   Setup("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
   const MoveCode a = EncodeMove(12, 20, kPawn), b = EncodeMove(4, 3, kKing);
   RecordKillerMove(tree, 3, a);
-  RecordKillerMove(tree, 3, EncodeMove(12, 21, kPawn, kKnight));  // capture: ignored
+  RecordKillerMove(tree, 3, EncodeMove(12, 21, kPawn, kKnight));    // capture: ignored
   RecordKillerMove(tree, 3, EncodeMove(52, 60, kPawn, 0, kQueen));  // promotion: ignored
   EXPECT_EQ(tree->killers[3].move1, a);
   EXPECT_EQ(tree->killers[3].move2, 0);
@@ -163,8 +163,8 @@ TEST_F(NodeSearch, ExtensionAndReductionRule) {
   };
   const Case cases[] = {
       {"check is extended", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", EncodeMove(0, 56, kRook), kPhaseRemainingMoves, 1},
-      {"late quiet move is reduced", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", EncodeMove(0, 8, kRook),
-       kPhaseRemainingMoves, -1},
+      {"late quiet move is reduced", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", EncodeMove(0, 8, kRook), kPhaseRemainingMoves,
+       -1},
       {"killer is not reduced", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", EncodeMove(0, 8, kRook), kPhaseKiller1, 0},
       {"free passed pawn push is not reduced", "4k3/8/8/8/8/8/P7/4K3 w - - 0 1", EncodeMove(8, 16, kPawn),
        kPhaseRemainingMoves, 0},
@@ -222,7 +222,7 @@ TEST_F(NodeSearch, AbortAtAnyNodeLeavesTheRecordIntact) {
   const int side = Setup("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
   tree->rep_list[side][0] = 0x1234;
   tree->rep_index[side] = 1;
-  CurrentIteration = 5;  // the budget test applies from iteration 3 on
+  CurrentIteration = 5;                                  // the budget test applies from iteration 3 on
   const MoveCode root_move = EncodeMove(11, 19, kPawn);  // d2-d3
   tree->current_move[1] = root_move;
   PlayMove(tree, 1, root_move, side);
@@ -238,8 +238,8 @@ TEST_F(NodeSearch, AbortAtAnyNodeLeavesTheRecordIntact) {
   EXPECT_EQ(SearchNodeAlphaBeta(tree, -kInf, kInf, 1 - side, 5, 2, 1), full);
   EXPECT_EQ(tree->nodes_searched, total);
 
-  for (uint64_t budget : {uint64_t{1}, uint64_t{2}, uint64_t{7}, uint64_t{33}, total / 5, total / 3, total / 2,
-                          total - 3}) {
+  for (uint64_t budget :
+       {uint64_t{1}, uint64_t{2}, uint64_t{7}, uint64_t{33}, total / 5, total / 3, total / 2, total - 3}) {
     tree->nodes_searched = 0;
     AbandonSearchFlag = 0;
     SearchNodeBudget = static_cast<int>(budget);

@@ -15,12 +15,12 @@
 #include "control/game_state.h"
 #include "control/startup.h"
 #include "search/iterate.h"
+#include "search/quiet_search_fixture.h"
 #include "search/root_moves.h"
 #include "search/search_globals.h"
 #include "search/smp.h"
 #include "search/spin_lock.h"
 #include "search/transposition.h"
-#include "search/quiet_search_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -84,10 +84,8 @@ TEST_F(SmpSearch, MateScoresOnEightThreadsEqualThoseOnOneSlow) {
     int moves;
   };
   const MateCase cases[] = {
-      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
-      {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
-      {"7r/8/8/8/8/2k5/8/1K6 b - - 0 1", 2},
-      {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", 3},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1}, {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+      {"7r/8/8/8/8/2k5/8/1K6 b - - 0 1", 2},    {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", 3},
       {"k7/8/8/8/4K3/8/8/7Q w - - 0 1", 4},
   };
   for (const MateCase& c : cases) {
@@ -146,22 +144,30 @@ TEST_F(SmpSearch, LoweringTheThreadCountEndsTheWorkersAboveIt) {
 
 TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
   const EngineRun run = RunEngine(
-      "smpmt\nsmpmt 2048\nsmpmt 0\nmt 3\nsmpmt -1\nsmpmin\nsmpmin 25\nsmpgroup\nsmpgroup 6\nsmpnice\nsmpnice 0\nsmpnice 1\n"
+      "smpmt\nsmpmt 2048\nsmpmt 0\nmt 3\nsmpmt -1\nsmpmin\nsmpmin 25\nsmpgroup\nsmpgroup 6\nsmpnice\nsmpnice "
+      "0\nsmpnice 1\n"
       "smproot\nsmproot 0\nsmproot 1\nquit\n");
   EXPECT_EQ(run.status, 0);
   const std::string& out = run.output;
   const std::string limit = std::to_string(kMaxSearchThreads);
   const std::vector<std::string> texts = {
-       "usage:  smpmt=<threads>\n",
-        "ERROR - Vorlan was compiled with CPUS=" + limit + ".  mt can not exceed this value.\n",
-        "max threads set to " + limit + "\n", "parallel threads disabled.\n",
-        "max threads set to 3\n", "ERROR - the number of threads can not be negative.\n",
-        "usage:  smpmin <percent>\n", "minimum thread depth set to 25%\n", "usage:  smpgroup <threads>\n",
-        "maximum thread group size set to 6\n", "usage:  smpnice 0|1\n", "SMP keep extra processes when idle\n",
-        "SMP terminate extra processes when idle\n", "usage:  smproot 0|1\n", "SMP search split at ply > 1\n",
-        "SMP search split at ply >= 1\n"};
-  for (const std::string& text : texts)
-    EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+      "usage:  smpmt=<threads>\n",
+      "ERROR - Vorlan was compiled with CPUS=" + limit + ".  mt can not exceed this value.\n",
+      "max threads set to " + limit + "\n",
+      "parallel threads disabled.\n",
+      "max threads set to 3\n",
+      "ERROR - the number of threads can not be negative.\n",
+      "usage:  smpmin <percent>\n",
+      "minimum thread depth set to 25%\n",
+      "usage:  smpgroup <threads>\n",
+      "maximum thread group size set to 6\n",
+      "usage:  smpnice 0|1\n",
+      "SMP keep extra processes when idle\n",
+      "SMP terminate extra processes when idle\n",
+      "usage:  smproot 0|1\n",
+      "SMP search split at ply > 1\n",
+      "SMP search split at ply >= 1\n"};
+  for (const std::string& text : texts) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
   EXPECT_EQ(out.find("max threads set to -1"), std::string::npos) << out;
 }
 

@@ -116,8 +116,8 @@ TEST_F(TimeFixture, AllotmentCases) {
   TimeSettings shorter_clock = SuddenDeath(1500, 1600);
   TimeSettings tiny_clock = SuddenDeath(900, 1000);
   TimeSettings increment = SuddenDeath(60000, 60000, 500);
-  TimeSettings low_increment = SuddenDeath(700, 60000, 300);   // own < inc + 500
-  TimeSettings lower_increment = SuddenDeath(500, 60000, 300); // own < inc + 250
+  TimeSettings low_increment = SuddenDeath(700, 60000, 300);    // own < inc + 500
+  TimeSettings lower_increment = SuddenDeath(500, 60000, 300);  // own < inc + 250
   low_increment.tournament = lower_increment.tournament = 1;
   TimeSettings first_moves = increment;
   first_moves.out_of_book = 1;
@@ -319,9 +319,7 @@ TEST_F(TimeFixture, StopTestCases) {
     cases.push_back(c);
   };
   auto same = [](StopCase&) {};
-  add(Make("node budget reached, even in iteration 1", 1, 0, 0, 1), [](StopCase& c) {
-    c.budget = 100;
-  });
+  add(Make("node budget reached, even in iteration 1", 1, 0, 0, 1), [](StopCase& c) { c.budget = 100; });
   add(Make("node budget not reached", 1, 0, 0, 0), [](StopCase& c) { c.budget = 101; });
   add(Make("iterations 1 and 2 never stop on time", 2, 999999, 1, 0), same);
   add(Make("single root move stops after iteration 4", 5, 0, 0, 1), [](StopCase& c) {
@@ -354,19 +352,14 @@ TEST_F(TimeFixture, StopTestCases) {
   });
   add(Make("calm, between target and twice it, inside the tree", 3, 1500, 0, 0), same);
   add(Make("calm, between target and twice it, at a root move", 3, 1500, 1, 1), same);
-  add(Make("calm, first root move still being searched", 3, 1500, 0, 1), [](StopCase& c) {
-    c.searched = 1;
-  });
+  add(Make("calm, first root move still being searched", 3, 1500, 0, 1), [](StopCase& c) { c.searched = 1; });
   add(Make("calm, past twice the target", 3, 2001, 0, 1), same);
-  add(Make("troubled (value dropped 25) before 2.5 x target", 3, 2499, 1, 0), [](StopCase& c) {
-    c.value = c.completed - 25;
-  });
-  add(Make("troubled, 2.5 x target passed: root boundary rule", 3, 2500, 0, 0), [](StopCase& c) {
-    c.value = c.completed - 25;
-  });
-  add(Make("troubled, 2.5 x target passed, at a root move", 3, 2500, 1, 1), [](StopCase& c) {
-    c.value = c.completed - 25;
-  });
+  add(Make("troubled (value dropped 25) before 2.5 x target", 3, 2499, 1, 0),
+      [](StopCase& c) { c.value = c.completed - 25; });
+  add(Make("troubled, 2.5 x target passed: root boundary rule", 3, 2500, 0, 0),
+      [](StopCase& c) { c.value = c.completed - 25; });
+  add(Make("troubled, 2.5 x target passed, at a root move", 3, 2500, 1, 1),
+      [](StopCase& c) { c.value = c.completed - 25; });
   add(Make("troubled but clock nearly gone", 3, 1200, 0, 0), [](StopCase& c) {
     c.value = c.completed - 25;
     c.clock = 1700;  // elapsed + 500 not below the clock; value drop small: r
@@ -454,8 +447,8 @@ TEST_F(TimeFixture, NoMoveCanOverrunAFastControl) {
           elapsed++;
         }
         const int used = elapsed + kAfterStop;
-        ASSERT_LT(used, own) << setting.label << (troubled ? ", troubled" : "") << ": move " << moves + 1
-                             << ", limit " << SearchAbsoluteTimeLimit;
+        ASSERT_LT(used, own) << setting.label << (troubled ? ", troubled" : "") << ": move " << moves + 1 << ", limit "
+                             << SearchAbsoluteTimeLimit;
         StdoutCapture capture;
         ChargeClockForMove(used, 0);
         ChargeClockForMove(used, 1);
@@ -522,8 +515,7 @@ TEST_F(TimeFixture, ChargingClocks) {
       {"... plus the increment", 10000, 0, 5000, 7000, 10, 300, 0, 300, 7000, 9, 0, ""},
       {"opponent move with increment", 2000, 1, 5000, 7000, 10, 300, 0, 5000, 5300, 10, 0, ""},
       {"opponent over the clock", 9000, 1, 5000, 7000, 10, 0, 0, 5000, 0, 10, 0, ""},
-      {"control reached", 1000, 0, 5000, 7000, 1, 100, 0, 4000 + 90000 + 100, 97000, 30, 0,
-       "time control reached\n"},
+      {"control reached", 1000, 0, 5000, 7000, 1, 100, 0, 4000 + 90000 + 100, 97000, 30, 0, "time control reached\n"},
       {"control reached, sudden death follows", 1000, 0, 5000, 7000, 1, 0, 2, 94000, 97000, 30, 1,
        "time control reached\n"},
   };

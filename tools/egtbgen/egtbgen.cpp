@@ -5,20 +5,20 @@
 //   egtbgen plain DIR CLASS.. DIR/CLASS.nbw and .nbb
 //   egtbgen emd DIR CLASS..   the same tables compressed: DIR/CLASS.nbw.emd and .nbb.emd
 //   egtbgen speed DIR CLASS   probes per second of the registered tables, from the cache and from files
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "board_class.h"
 #include "egtb/block_cache.h"
 #include "egtb/egtb.h"
 #include "egtb/egtb_classes.h"
-#include "egtb/egtb_registry.h"
 #include "egtb/egtb_enum.h"
+#include "egtb/egtb_registry.h"
 #include "egtb/egtb_unrank.h"
-#include "board_class.h"
 #include "solver.h"
 #include "tools/emd_writer.h"
 
@@ -96,7 +96,8 @@ int Index() {
       printf("none\n");
       continue;
     }
-    const uint64_t index = EgtbClassTable[c.classId].indexFunction[c.side](c.squaresA, c.squaresB, p.epSquare, c.invert);
+    const uint64_t index =
+        EgtbClassTable[c.classId].indexFunction[c.side](c.squaresA, c.squaresB, p.epSquare, c.invert);
     printf("%s %d %llu\n", EgtbClassTable[c.classId].name, c.side, static_cast<unsigned long long>(index));
   }
   return 0;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "egtb/egtb_classes.h"
 #include "board_class.h"
+#include "egtb/egtb_classes.h"
 #include "egtb/egtb_unrank.h"
 
 namespace {
@@ -121,11 +121,16 @@ void Successors(const Board& b, std::vector<Board>& out) {
       for (int dr = -2; dr <= 2; dr++) {
         const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
         bool ok;
-        if (p == kKnight) ok = adf + adr == 3 && adf && adr;
-        else if (adf > 1 || adr > 1 || (!df && !dr)) ok = false;
-        else if (p == kKing || p == kQueen) ok = true;
-        else if (p == kBishop) ok = adf && adr;
-        else ok = !adf || !adr;
+        if (p == kKnight)
+          ok = adf + adr == 3 && adf && adr;
+        else if (adf > 1 || adr > 1 || (!df && !dr))
+          ok = false;
+        else if (p == kKing || p == kQueen)
+          ok = true;
+        else if (p == kBishop)
+          ok = adf && adr;
+        else
+          ok = !adf || !adr;
         if (!ok) continue;
         for (int tf = f + df, tr = r + dr; tf >= 0 && tf < 8 && tr >= 0 && tr < 8; tf += df, tr += dr) {
           const int to = tr * 8 + tf;
@@ -163,7 +168,8 @@ Board BoardOf(int id, const EgtbUnrankedPosition& p, int side) {
     const int32_t* list = l == 0 ? p.squaresA : p.squaresB;
     b.square[list[kKingSlot]] = static_cast<int8_t>(Sign(white) * kKing);
     for (int type = kPawn; type <= kQueen; type++)
-      for (int n = 0; n < men[l][type]; n++) b.square[list[SquareListSlot(type, n)]] = static_cast<int8_t>(Sign(white) * type);
+      for (int n = 0; n < men[l][type]; n++)
+        b.square[list[SquareListSlot(type, n)]] = static_cast<int8_t>(Sign(white) * type);
   }
   b.white = (side == 0) == (p.invert == 0);
   b.ep = p.epSquare == kNoEnPassant ? -1 : p.epSquare;
