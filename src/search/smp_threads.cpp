@@ -43,11 +43,6 @@ void PollInputAndClockWhileWaiting(SearchBlock* waitBlock) {
   if (SearchTimeIsUp(waitBlock, 0)) RaiseTimeStop();
 }
 
-int ThreadsInUse() {
-  if (MaxThreads < 1) return 1;
-  return MaxThreads > kMaxSearchThreads ? kMaxSearchThreads : MaxThreads;
-}
-
 // Threads that never ran hold the end mark, so a split never posts work to
 // them. Main thread only, before the first worker exists.
 void PrepareWorkSlots() {
