@@ -11,6 +11,7 @@
 #include "search/quiescence.h"
 #include "search/root_moves.h"
 #include "search/smp.h"
+#include "search/smp_profile.h"
 #include "search/spin_lock.h"
 #include "search/stop_flags.h"
 
@@ -227,6 +228,10 @@ int SearchAtSplitPoint(SearchBlock* block, int alpha, int beta, int /*value*/, i
 
 void MergeChildSearchBlock(SearchBlock* parent, SearchBlock* child, int value) {
   const int p = parent->ply;
+  // Counted once, at the top of a stopped subtree (its stopped children's
+  // nodes have been merged into it).
+  if (RecordIsStopped(child) && !RecordIsStopped(parent))
+    SmpProfileAddThrownAway(child->thread_id, SharedLoad(child->nodes_searched));
   if (SharedLoad(child->nodes_searched) > 0 && !RecordIsStopped(child) && value > parent->split_value) {
     parent->pv[p] = child->pv[p];
     parent->split_value = value;
