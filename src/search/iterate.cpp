@@ -26,6 +26,7 @@
 #include "search/search_globals.h"
 #include "search/search_output.h"
 #include "search/smp.h"
+#include "search/smp_profile.h"
 #include "search/spin_lock.h"
 #include "search/time_control.h"
 #include "search/transposition.h"
@@ -249,6 +250,7 @@ void PrintStatistics(SearchBlock* tree) {
   PrintMasked(kShowExtStats, "              SMP->  splits=%d  aborts=%d  data=%d/%d  ", SplitCount, SplitAbortCount,
               MaxBlocksInUse, kBlocksPerThread * kMaxSearchThreads);
   PrintMasked(kShowExtStats, "elap=%s\n", FormatClockCompact(SearchElapsedTime));
+  SmpProfilePrint(ThreadsInUse());
 }
 
 }  // namespace
@@ -296,6 +298,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   RefreshTrojanCheckFlag(tree);
   BestMoveChangeIteration = 0;
   SplitCount = SplitAbortCount = MaxBlocksInUse = 0;
+  SmpProfileReset();
   tree->FailHighCount = tree->FailHighFirstCount = 0;
   tree->nodes_searched = 0;
   TestSolvedIterations = 0;

@@ -67,8 +67,15 @@ uint32_t NextStatusLineTime = 1500;
 void* (*HashTableAllocator)(size_t bytes) = malloc;
 uint32_t (*WallClockReader)() = SystemWallClockCentiseconds;
 
-int32_t ThreadTableLock = 0;
-int32_t ConsoleOutputLock = 0;
-int32_t RootBestLock = 0;
+namespace {
+struct alignas(64) LockLine {
+  int32_t word = 0;
+};
+LockLine thread_table_line, console_output_line, root_best_line;
+}  // namespace
+
+int32_t& ThreadTableLock = thread_table_line.word;
+int32_t& ConsoleOutputLock = console_output_line.word;
+int32_t& RootBestLock = root_best_line.word;
 
 void (*InputDuringSearchHandler)(int ply) = nullptr;

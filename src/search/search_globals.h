@@ -120,10 +120,12 @@ extern void* (*HashTableAllocator)(size_t bytes);
 // The clock reader behind WallClockCentiseconds; tests substitute their own.
 extern uint32_t (*WallClockReader)();
 
-// Global spin locks (0 free, 1 held).
-extern int32_t ThreadTableLock;
-extern int32_t ConsoleOutputLock;
-extern int32_t RootBestLock;
+// Global spin locks (0 free, 1 held). Each has a cache line to itself: an
+// exchange on a lock would otherwise evict the table pointers and limits that
+// every thread reads at every node.
+extern int32_t& ThreadTableLock;
+extern int32_t& ConsoleOutputLock;
+extern int32_t& RootBestLock;
 
 // ---- Node search ----
 

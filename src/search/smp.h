@@ -14,6 +14,13 @@ inline SearchBlock* SlotStartingMark() { return reinterpret_cast<SearchBlock*>(u
 
 // ---- Worker threads ----
 
+// Threads the search uses, the main thread included: MaxThreads within 1 and
+// the table size.
+inline int ThreadsInUse() {
+  if (MaxThreads < 1) return 1;
+  return MaxThreads > kMaxSearchThreads ? kMaxSearchThreads : MaxThreads;
+}
+
 // Start routine of worker thread t (t passed as the pointer value).
 void* WorkerThreadEntry(void* t);
 

@@ -10,6 +10,7 @@
 #include "control/output.h"
 #include "search/search_globals.h"
 #include "search/smp.h"
+#include "search/smp_profile.h"
 #include "search/spin_lock.h"
 #include "search/stop_flags.h"
 #include "search/time_control.h"
@@ -41,11 +42,6 @@ void PollInputAndClockWhileWaiting(SearchBlock* waitBlock) {
   last_poll = now;
   if (InputDuringSearchHandler && InputIsPending()) InputDuringSearchHandler(waitBlock->ply);
   if (SearchTimeIsUp(waitBlock, 0)) RaiseTimeStop();
-}
-
-int ThreadsInUse() {
-  if (MaxThreads < 1) return 1;
-  return MaxThreads > kMaxSearchThreads ? kMaxSearchThreads : MaxThreads;
 }
 
 // Threads that never ran hold the end mark, so a split never posts work to
@@ -91,6 +87,7 @@ bool CurrentThreadIsWorker() { return running_as_worker; }
 
 void* WorkerThreadEntry(void* t) {
   running_as_worker = true;
+  SmpProfileSetThread(static_cast<int>(reinterpret_cast<intptr_t>(t)));
   WorkerThreadIdleLoop(static_cast<int>(reinterpret_cast<intptr_t>(t)), nullptr);
   return nullptr;
 }
@@ -106,6 +103,7 @@ void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
 
     // A split owner takes no end mark as work: it still has its own node
     // to finish.
+    const uint64_t idle_since = SmpProfileStart();
     for (;;) {
       SearchBlock* const s = SharedLoad(slot);
       if (s && !(waitBlock && s == SlotEndMark())) break;
@@ -113,6 +111,7 @@ void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
       if (waitBlock && t == 0) PollInputAndClockWhileWaiting(waitBlock);
       SpinPause();
     }
+    SmpProfileAdd(waitBlock ? kProfileSplitWait : kProfileIdle, idle_since);
 
     SpinLockAcquire(&ThreadTableLock);
     if (waitBlock && (!SharedLoad(slot) || SharedLoad(slot) == SlotEndMark()) &&

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "search/smp_profile.h"
+
 // Pause hint between reads of a held lock, so a spinning core yields its
 // pipeline to the sibling thread that holds the lock.
 inline void SpinPause() {
@@ -18,7 +20,9 @@ inline void SpinPause() {
 inline void SpinLockAcquire(int32_t* lock) {
   std::atomic_ref<int32_t> word(*lock);
   while (word.exchange(1, std::memory_order_acquire) != 0) {
+    const uint64_t since = SmpProfileStart();
     while (word.load(std::memory_order_relaxed) != 0) SpinPause();
+    SmpProfileAdd(kProfileLockSpin, since);
   }
 }
 

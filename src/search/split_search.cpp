@@ -11,6 +11,7 @@
 #include "search/quiescence.h"
 #include "search/root_moves.h"
 #include "search/smp.h"
+#include "search/smp_profile.h"
 #include "search/spin_lock.h"
 #include "search/stop_flags.h"
 
@@ -19,11 +20,9 @@ namespace {
 constexpr int kShortageMessages = 5;
 
 int block_shortages = 0;  // under ThreadTableLock
-
-int ThreadsInUse() {
-  if (MaxThreads < 1) return 1;
-  return MaxThreads > kMaxSearchThreads ? kMaxSearchThreads : MaxThreads;
-}
+// Records taken and not yet merged, kept as they change rather than counted
+// by a walk over every thread's records under the table lock at each split.
+int records_in_use = 0;  // under ThreadTableLock
 
 SearchBlock* FreeRecordOf(int t) {
   SearchBlock* records = SearchBlockTable[t];
@@ -31,17 +30,6 @@ SearchBlock* FreeRecordOf(int t) {
   for (int i = 0; i < kBlocksPerThread; i++)
     if (!SharedLoad(records[i].in_use)) return &records[i];
   return nullptr;
-}
-
-int RecordsInUse() {
-  int used = 0;
-  const int threads = ThreadsInUse();
-  for (int t = 0; t < threads; t++) {
-    const SearchBlock* records = SearchBlockTable[t];
-    if (!records) continue;
-    for (int i = 0; i < kBlocksPerThread; i++) used += SharedLoad(records[i].in_use) ? 1 : 0;
-  }
-  return used;
 }
 
 // The root entry of move, by move: entries move while a root split runs.
@@ -72,13 +60,15 @@ SearchBlock* AcquireSearchBlock(SearchBlock* parent, int t) {
       return nullptr;
     }
   }
-  const int used = RecordsInUse();
-  if (used > MaxBlocksInUse) MaxBlocksInUse = used;
+  if (records_in_use > MaxBlocksInUse) MaxBlocksInUse = records_in_use;
+  records_in_use++;
 
   SharedStore(child->in_use, 1);
   SharedStore(child->stop, 0);
   SharedStore(child->split_thread_count, 0);
-  for (int i = 0; i < kMaxSearchThreads; i++) SharedStore(child->children[i], nullptr);
+  // Only threads below the count are ever given a child pointer.
+  const int threads = ThreadsInUse();
+  for (int i = 0; i < threads; i++) SharedStore(child->children[i], nullptr);
   const int p = parent->ply;
   child->position = parent->position;
   child->pv[p - 1] = parent->pv[p - 1];
@@ -212,7 +202,8 @@ int SearchAtSplitPoint(SearchBlock* block, int alpha, int beta, int /*value*/, i
         SplitAbortCount++;
         SpinLockAcquire(&parent->SplitPointLock);
         if (!RecordIsStopped(block)) {
-          for (int t = 0; t < kMaxSearchThreads; t++) {
+          const int threads = ThreadsInUse();
+          for (int t = 0; t < threads; t++) {
             SearchBlock* sibling = SharedLoad(parent->children[t]);
             if (sibling && sibling != block) StopSearchBlockTree(sibling);
           }
@@ -237,6 +228,10 @@ int SearchAtSplitPoint(SearchBlock* block, int alpha, int beta, int /*value*/, i
 
 void MergeChildSearchBlock(SearchBlock* parent, SearchBlock* child, int value) {
   const int p = parent->ply;
+  // Counted once, at the top of a stopped subtree (its stopped children's
+  // nodes have been merged into it).
+  if (RecordIsStopped(child) && !RecordIsStopped(parent))
+    SmpProfileAddThrownAway(child->thread_id, SharedLoad(child->nodes_searched));
   if (SharedLoad(child->nodes_searched) > 0 && !RecordIsStopped(child) && value > parent->split_value) {
     parent->pv[p] = child->pv[p];
     parent->split_value = value;
@@ -253,12 +248,14 @@ void MergeChildSearchBlock(SearchBlock* parent, SearchBlock* child, int value) {
   parent->ReduceCandidateCount += child->ReduceCandidateCount;
   parent->ReductionCount += child->ReductionCount;
   SharedStore(child->in_use, 0);
+  records_in_use--;
 }
 
 void StopSearchBlockTree(SearchBlock* block) {
   SpinLockAcquire(&block->SplitPointLock);
   SharedStore(block->stop, 1);
-  for (int t = 0; t < kMaxSearchThreads; t++) {
+  const int threads = ThreadsInUse();
+  for (int t = 0; t < threads; t++) {
     SearchBlock* child = SharedLoad(block->children[t]);
     if (child) StopSearchBlockTree(child);
   }
@@ -326,7 +323,8 @@ void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
   printf("%s\n", text);
   if (startPly == 1 && working > 0) {
     SpinLockAcquire(&ThreadTableLock);
-    for (int t = 0; t < kMaxSearchThreads; t++) {
+    const int threads = ThreadsInUse();
+    for (int t = 0; t < threads; t++) {
       SearchBlock* child = SharedLoad(block->children[t]);
       if (child) PrintSplitTree(child, split_ply + 1, child_indent, lastPly);
     }
