@@ -88,3 +88,21 @@ int IsPinnedToOwnKing(const SearchBlock* tree, int side, int square) {
   }
   return (line & p.bitboards[side][kKing]) && (line & sliders & enemy) ? 1 : 0;
 }
+
+uint64_t PinnedMen(const SearchBlock* tree, int side) {
+  const BoardState& p = tree->position;
+  const int king = p.king_square[side];
+  if (king == kNoSquare) return 0;
+  const uint64_t occupied = p.bitboards[0][0] | p.bitboards[1][0];
+  // Enemy sliders that would attack the king on an empty board.
+  uint64_t snipers = ((RookAttacks(king, 0) & p.rooks_queens) | (BishopAttacks(king, 0) & p.bishops_queens)) &
+                     p.bitboards[1 - side][0];
+  uint64_t pinned = 0;
+  while (snipers) {
+    const int sniper = LowestBitOf(snipers);
+    snipers &= snipers - 1;
+    const uint64_t between = BetweenSquares[sniper][king] & occupied;
+    if (between && !(between & (between - 1))) pinned |= between & p.bitboards[side][0];
+  }
+  return pinned;
+}

@@ -3,6 +3,7 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/perft_leaf.h"
 
 uint64_t PerftLeafCount = 0;
 
@@ -23,15 +24,11 @@ void CountLeavesOf(SearchBlock* tree, int ply, int depth) {
   tree->last[ply] = end = GenQuietMoves(tree, ply, wtm, end);
   if (depth == 1) {
     // Counted locally: the global would be written back after every move.
+    const LeafGuard guard = PrepareLeafGuard<wtm>(tree);
     uint64_t leaves = 0;
-    for (MoveCode* m = first; m < end; m++) {
-      // One read of the move: the board's byte stores may alias the list, and
-      // a second read would decode the move a second time.
-      const MoveCode move = *m;
-      PlayMoveOf<wtm>(tree, ply, move);
-      leaves += !KingInCheck(tree, wtm);
-      TakeBackMoveOf<wtm>(tree, ply, move);
-    }
+    // One read of each move: a make's byte stores may alias the list, and a
+    // second read would decode the move a second time.
+    for (MoveCode* m = first; m < end; m++) leaves += LeafMoveIsLegal<wtm>(tree, ply, guard, *m);
     PerftLeafCount += leaves;
     return;
   }

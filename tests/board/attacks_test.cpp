@@ -51,6 +51,35 @@ TEST(Attacks, PinsAlongEveryKindOfLine) {
   EXPECT_EQ(IsPinnedToOwnKing(tree, kWhite, Square("d2")), 0);
 }
 
+// The pinned set holds exactly the men IsPinnedToOwnKing names, on lines of
+// every kind, and nothing where a second man, an enemy man or a slider of the
+// wrong kind stands on the line.
+TEST(Attacks, PinnedMenAgreeWithThePerSquareTest) {
+  SearchBlock* tree = TestBlock();
+  const struct {
+    const char* fen;
+    int side;
+    const char* pinned;  // squares, concatenated
+  } cases[] = {
+      {"4k3/4r3/8/8/1b6/8/3N4/r1B1K3 w - -", kWhite, "d2c1"}, {"4k3/4r3/8/8/8/8/4N3/4K3 w - -", kWhite, "e2"},
+      {"4k3/4q3/8/8/8/4n3/4N3/4K3 w - -", kWhite, ""},        {"4k3/4q3/8/8/8/4N3/4N3/4K3 w - -", kWhite, ""},
+      {"4k3/8/8/8/1r6/8/3N4/4K3 w - -", kWhite, ""},          {"4k3/8/8/8/8/8/1b1Q1K2/8 w - -", kWhite, ""},
+      {"4k3/8/8/8/1b6/2p5/3N4/4K3 w - -", kWhite, ""},        {"4k3/3p4/8/1B6/8/8/8/4K3 b - -", kBlack, "d7"},
+      {"Q2nk3/5p2/8/7B/8/8/8/4K3 b - -", kBlack, "d8f7"},
+  };
+  for (const auto& c : cases) {
+    SetupFen(tree, c.fen);
+    uint64_t expected = 0;
+    for (const char* sq = c.pinned; *sq; sq += 2) expected |= SetMask[Square(sq)];
+    EXPECT_EQ(PinnedMen(tree, c.side), expected) << c.fen;
+    uint64_t men = tree->position.bitboards[c.side][0];
+    for (; men; men &= men - 1) {
+      const int sq = LowestBitIndex(men);
+      EXPECT_EQ(IsPinnedToOwnKing(tree, c.side, sq), (expected >> sq) & 1) << c.fen << " square " << sq;
+    }
+  }
+}
+
 TEST(Bits, EmptySetAndExtremes) {
   EXPECT_EQ(LowestBitIndex(0), 64);
   EXPECT_EQ(HighestBitIndex(0), 64);
