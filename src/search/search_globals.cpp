@@ -35,7 +35,7 @@ uint32_t SearchElapsedTime = 0;
 uint32_t SearchEndTime = 0;
 int MeasuredNodesPerSecond = 1000000;
 int TimeCheckInterval = 1000000;
-int TimeCheckCountdown = 1000000;
+CacheLineOwned<int> TimeCheckCountdown{1000000};
 int SplitCount = 0, SplitAbortCount = 0, MaxBlocksInUse = 0;
 
 char KibitzText[kKibitzTextSize] = "n/a";
@@ -68,14 +68,11 @@ void* (*HashTableAllocator)(size_t bytes) = malloc;
 uint32_t (*WallClockReader)() = SystemWallClockCentiseconds;
 
 namespace {
-struct alignas(64) LockLine {
-  int32_t word = 0;
-};
-LockLine thread_table_line, console_output_line, root_best_line;
+CacheLineOwned<int32_t> thread_table_line{0}, console_output_line{0}, root_best_line{0};
 }  // namespace
 
-int32_t& ThreadTableLock = thread_table_line.word;
-int32_t& ConsoleOutputLock = console_output_line.word;
-int32_t& RootBestLock = root_best_line.word;
+int32_t& ThreadTableLock = thread_table_line.value;
+int32_t& ConsoleOutputLock = console_output_line.value;
+int32_t& RootBestLock = root_best_line.value;
 
 void (*InputDuringSearchHandler)(int ply) = nullptr;

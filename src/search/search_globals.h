@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "search/cache_line.h"
+
 // Draw score of each side for the current search (index 0 Black, 1 White).
 extern int32_t DrawScoreBySide[2];
 
@@ -59,7 +61,8 @@ extern uint32_t SearchElapsedTime;
 extern uint32_t SearchEndTime;
 extern int MeasuredNodesPerSecond;
 extern int TimeCheckInterval;  // main-thread nodes between clock and input checks
-extern int TimeCheckCountdown;
+// Written at every main-thread node, so kept off the lines other threads read.
+extern CacheLineOwned<int> TimeCheckCountdown;
 extern int SplitCount, SplitAbortCount, MaxBlocksInUse;
 
 // The last variation text, for the chess-server reports.
