@@ -1,5 +1,7 @@
 #include "search/search_globals.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 #include "search/time_control.h"
@@ -64,7 +66,20 @@ int32_t HashGeneration = 0;
 int32_t SearchAbsoluteTimeLimit = 0;
 uint32_t NextStatusLineTime = 1500;
 
-void* (*HashTableAllocator)(size_t bytes) = malloc;
+void* AllocateHashMemory(size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes < kHugePage) return malloc(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  if (rounded < bytes) return nullptr;
+  void* memory = aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+  // Only advice: without huge pages the table works the same, only slower.
+  if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return memory;
+}
+
+void* (*HashTableAllocator)(size_t bytes) = AllocateHashMemory;
 uint32_t (*WallClockReader)() = SystemWallClockCentiseconds;
 
 namespace {
