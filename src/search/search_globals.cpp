@@ -1,5 +1,7 @@
 #include "search/search_globals.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 #include "search/time_control.h"
@@ -35,7 +37,7 @@ uint32_t SearchElapsedTime = 0;
 uint32_t SearchEndTime = 0;
 int MeasuredNodesPerSecond = 1000000;
 int TimeCheckInterval = 1000000;
-int TimeCheckCountdown = 1000000;
+CacheLineOwned<int> TimeCheckCountdown{1000000};
 int SplitCount = 0, SplitAbortCount = 0, MaxBlocksInUse = 0;
 
 char KibitzText[kKibitzTextSize] = "n/a";
@@ -64,18 +66,28 @@ int32_t HashGeneration = 0;
 int32_t SearchAbsoluteTimeLimit = 0;
 uint32_t NextStatusLineTime = 1500;
 
-void* (*HashTableAllocator)(size_t bytes) = malloc;
+void* AllocateHashMemory(size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes < kHugePage) return malloc(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  if (rounded < bytes) return nullptr;
+  void* memory = aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+  // Only advice: without huge pages the table works the same, only slower.
+  if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return memory;
+}
+
+void* (*HashTableAllocator)(size_t bytes) = AllocateHashMemory;
 uint32_t (*WallClockReader)() = SystemWallClockCentiseconds;
 
 namespace {
-struct alignas(64) LockLine {
-  int32_t word = 0;
-};
-LockLine thread_table_line, console_output_line, root_best_line;
+CacheLineOwned<int32_t> thread_table_line{0}, console_output_line{0}, root_best_line{0};
 }  // namespace
 
-int32_t& ThreadTableLock = thread_table_line.word;
-int32_t& ConsoleOutputLock = console_output_line.word;
-int32_t& RootBestLock = root_best_line.word;
+int32_t& ThreadTableLock = thread_table_line.value;
+int32_t& ConsoleOutputLock = console_output_line.value;
+int32_t& RootBestLock = root_best_line.value;
 
 void (*InputDuringSearchHandler)(int ply) = nullptr;

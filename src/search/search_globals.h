@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "search/cache_line.h"
+
 // Draw score of each side for the current search (index 0 Black, 1 White).
 extern int32_t DrawScoreBySide[2];
 
@@ -59,7 +61,8 @@ extern uint32_t SearchElapsedTime;
 extern uint32_t SearchEndTime;
 extern int MeasuredNodesPerSecond;
 extern int TimeCheckInterval;  // main-thread nodes between clock and input checks
-extern int TimeCheckCountdown;
+// Written at every main-thread node, so kept off the lines other threads read.
+extern CacheLineOwned<int> TimeCheckCountdown;
 extern int SplitCount, SplitAbortCount, MaxBlocksInUse;
 
 // The last variation text, for the chess-server reports.
@@ -114,8 +117,13 @@ extern int32_t SearchAbsoluteTimeLimit;
 // Elapsed centiseconds after which the next status line is due.
 extern uint32_t NextStatusLineTime;
 
-// Memory for the hash tables (malloc); tests substitute a failing one.
+// Memory for the hash tables (AllocateHashMemory, released by free); tests
+// substitute a failing one.
 extern void* (*HashTableAllocator)(size_t bytes);
+// Tables of 2 MB or more start on a 2 MB boundary and ask for huge pages: the
+// search probes them at random, and with small pages nearly every probe also
+// misses the address-translation cache.
+void* AllocateHashMemory(size_t bytes);
 
 // The clock reader behind WallClockCentiseconds; tests substitute their own.
 extern uint32_t (*WallClockReader)();

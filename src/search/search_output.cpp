@@ -40,23 +40,12 @@ struct LineText {
   }
 };
 
-uint64_t PositionKeyFor(const SearchBlock* tree, int wtm) {
-  return wtm ? tree->position.hash_key : ~tree->position.hash_key;
-}
-
-// Undoes the ply adjustment of a stored mate score, as the probe does.
-int ValueAtPly(int stored, int ply) {
-  if (stored > kMateBound) return stored - ply + 1;
-  if (stored < -kMateBound) return stored + ply - 1;
-  return stored;
-}
-
 // The move the table holds for the position at ply, or 0 when the line ends.
 // running carries the value the continuation has settled on so far.
 MoveCode HashContinuationMove(SearchBlock* tree, int ply, int wtm, int* running) {
   if (!TranspositionTable) return 0;
-  const uint64_t key = PositionKeyFor(tree, wtm);
-  TranspositionBucket& bucket = TranspositionTable[static_cast<uint32_t>(key) & TranspositionIndexMask];
+  const uint64_t key = TranspositionKey(tree, wtm);
+  TranspositionBucket& bucket = TranspositionBucketOf(key);
   const uint64_t age = static_cast<uint64_t>(HashGeneration & 7) << 61;
   MoveCode candidate = 0;
   bool settled = false;
@@ -77,7 +66,7 @@ MoveCode HashContinuationMove(SearchBlock* tree, int ply, int wtm, int* running)
     }
   }
   if (!settled) {
-    const int which = 1 + static_cast<int>((key >> TranspositionSizeLog2) & 1);
+    const int which = ReplaceSlotOf(key);
     TranspositionSlot& always = bucket.slots[which];
     if (SharedLoad(always.key) == key) {
       uint64_t word = SharedLoad(always.word);

@@ -94,9 +94,11 @@ void* WorkerThreadEntry(void* t) {
 
 void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
   SearchBlock*& slot = ThreadWorkSlot[t];
+  // The table lock is held at the top of each round: the merge of the work
+  // just done and the return to idle are one hold, not two.
+  SpinLockAcquire(&ThreadTableLock);
   for (;;) {
     // A new thread becomes idle here, ready for work, in one step.
-    SpinLockAcquire(&ThreadTableLock);
     if (SharedLoad(slot) == SlotStartingMark()) SharedStore(slot, nullptr);
     SharedStore(IdleWorkerCount, SharedLoad(IdleWorkerCount) + 1);
     SpinLockRelease(&ThreadTableLock);
@@ -129,7 +131,10 @@ void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
     }
     SpinLockRelease(&ThreadTableLock);
     if (work == waitBlock) return;
-    if (work == SlotEndMark()) continue;  // the owner waits on
+    if (work == SlotEndMark()) {  // the owner waits on
+      SpinLockAcquire(&ThreadTableLock);
+      continue;
+    }
 
     const int v = SearchAtSplitPoint(work, work->alpha, work->beta, work->value, work->side, work->depth, work->ply);
     SpinLockAcquire(&ThreadTableLock);
@@ -140,7 +145,6 @@ void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
     SharedStore(parent->split_thread_count, SharedLoad(parent->split_thread_count) - 1);
     SpinLockRelease(&parent->SplitPointLock);
     SharedStore(slot, nullptr);
-    SpinLockRelease(&ThreadTableLock);
   }
 }
 

@@ -45,6 +45,12 @@ MoveCode* IntoOwnList(MoveCode* p, const SearchBlock* from, SearchBlock* to) {
   return to->move_list;
 }
 
+bool AnyThreadIdle(int threads) {
+  for (int t = 0; t < threads; t++)
+    if (SharedLoad(ThreadWorkSlot[t]) == nullptr) return true;
+  return false;
+}
+
 }  // namespace
 
 SearchBlock* AcquireSearchBlock(SearchBlock* parent, int t) {
@@ -111,10 +117,13 @@ SearchBlock* AcquireSearchBlock(SearchBlock* parent, int t) {
 
 int SplitSearchAmongThreads(SearchBlock* block) {
   const int threads = ThreadsInUse();
+  // IdleWorkerCount still counts a thread that has been given work but has
+  // not yet picked it up, so many nodes come here with nobody idle: a look at
+  // the slots first keeps them off the table lock. The look under the lock
+  // decides.
+  if (!AnyThreadIdle(threads)) return 0;
   SpinLockAcquire(&ThreadTableLock);
-  bool any_idle = false;
-  for (int t = 0; t < threads && !any_idle; t++) any_idle = SharedLoad(ThreadWorkSlot[t]) == nullptr;
-  if (!any_idle || RecordIsStopped(block)) {
+  if (!AnyThreadIdle(threads) || RecordIsStopped(block)) {
     SpinLockRelease(&ThreadTableLock);
     return 0;
   }

@@ -18,17 +18,6 @@ namespace {
 
 constexpr int kDefaultPawnHashEntries = 1 << 15;
 
-inline uint64_t PositionKey(const SearchBlock* tree, int wtm) {
-  return wtm ? tree->position.hash_key : ~tree->position.hash_key;
-}
-
-inline TranspositionBucket& BucketOf(uint64_t key) {
-  return TranspositionTable[static_cast<uint32_t>(key) & TranspositionIndexMask];
-}
-
-// The always-replace slot of a key: the first key bit above the bucket index.
-inline int ReplaceSlotOf(uint64_t key) { return 1 + static_cast<int>((key >> TranspositionSizeLog2) & 1); }
-
 inline uint64_t WithAge(uint64_t word, int age) {
   return (word & ~(uint64_t{7} << 61)) | (static_cast<uint64_t>(age & 7) << 61);
 }
@@ -40,13 +29,6 @@ inline uint64_t WithMove(uint64_t word, int move) {
 inline void WriteSlot(TranspositionSlot& slot, uint64_t word, uint64_t key) {
   SharedStore(slot.word, word);
   SharedStore(slot.key, key);
-}
-
-// Undoes the ply adjustment of a stored mate score.
-inline int ValueAtPly(int stored, int ply) {
-  if (stored > kMateBound) return stored - ply + 1;
-  if (stored < -kMateBound) return stored + ply - 1;
-  return stored;
 }
 
 // The cut-off tests shared by both slots; 0 when the entry decides nothing.
@@ -90,8 +72,8 @@ int HashTableSizeLog2(uint64_t bytes, uint64_t entry_size) {
 ProbeResult ProbeTranspositionTable(SearchBlock* tree, int ply, int depth, int wtm, int* alpha, int beta) {
   tree->hash_move[ply] = 0;
   if (!TranspositionTable) return kProbeNothing;
-  const uint64_t key = PositionKey(tree, wtm);
-  TranspositionBucket& bucket = BucketOf(key);
+  const uint64_t key = TranspositionKey(tree, wtm);
+  TranspositionBucket& bucket = TranspositionBucketOf(key);
   const int age = SharedLoad(HashGeneration);
   ProbeResult result = kProbeNothing;
 
@@ -137,8 +119,8 @@ void StoreTranspositionSlot(SearchBlock* tree, int ply, int depth, int wtm, int 
   }
   const int age = SharedLoad(HashGeneration);
   const uint64_t word = PackSlotWord(age, type, move, depth, value);
-  const uint64_t key = PositionKey(tree, wtm);
-  TranspositionBucket& bucket = BucketOf(key);
+  const uint64_t key = TranspositionKey(tree, wtm);
+  TranspositionBucket& bucket = TranspositionBucketOf(key);
   TranspositionSlot& first = bucket.slots[0];
 
   const uint64_t old_word = SharedLoad(first.word);
@@ -182,8 +164,8 @@ void InstallPrincipalVariation(SearchBlock* tree, int wtm) {
       break;
     }
     if (TranspositionTable) {
-      const uint64_t key = PositionKey(tree, side);
-      TranspositionBucket& bucket = BucketOf(key);
+      const uint64_t key = TranspositionKey(tree, side);
+      TranspositionBucket& bucket = TranspositionBucketOf(key);
       TranspositionSlot& first = bucket.slots[0];
       TranspositionSlot& other = bucket.slots[ReplaceSlotOf(key)];
       if (SharedLoad(first.key) == key && SlotAge(SharedLoad(first.word)) != 0)

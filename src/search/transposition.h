@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/score.h"
+#include "search/search_globals.h"
 
 struct SearchBlock;
 
@@ -23,6 +25,25 @@ struct TranspositionBucket {
   TranspositionSlot slots[3];
 };
 static_assert(sizeof(TranspositionBucket) == 48, "a bucket is 48 bytes");
+
+// The table's key of the position on the board with wtm to move.
+inline uint64_t TranspositionKey(const SearchBlock* tree, int wtm) {
+  return wtm ? tree->position.hash_key : ~tree->position.hash_key;
+}
+
+inline TranspositionBucket& TranspositionBucketOf(uint64_t key) {
+  return TranspositionTable[static_cast<uint32_t>(key) & TranspositionIndexMask];
+}
+
+// The always-replace slot of a key: the first key bit above the bucket index.
+inline int ReplaceSlotOf(uint64_t key) { return 1 + static_cast<int>((key >> TranspositionSizeLog2) & 1); }
+
+// Undoes the ply adjustment of a stored mate score.
+inline int ValueAtPly(int stored, int ply) {
+  if (stored > kMateBound) return stored - ply + 1;
+  if (stored < -kMateBound) return stored + ply - 1;
+  return stored;
+}
 
 // Bound types.
 enum Bound : int {

@@ -59,7 +59,7 @@ class TableFixture : public ::testing::Test {
     tree_ = TestBlock();
   }
   void TearDown() override {
-    HashTableAllocator = malloc;
+    HashTableAllocator = AllocateHashMemory;
     ThinkingFlag = PonderingFlag = 0;
     DisplayOptions = saved_display_;
     HashGeneration = saved_generation_;
@@ -765,11 +765,25 @@ TEST_F(TableFixture, StartupAllocationFailureLeavesBothTablesAbsent) {
   EXPECT_EQ(PawnHashTable, nullptr);
   EXPECT_EQ(PawnHashEntryCount, 0u);
 
-  HashTableAllocator = malloc;
+  HashTableAllocator = AllocateHashMemory;
   TranspositionSizeLog2 = 16;
   AllocateHashTablesAtStartup();
   EXPECT_EQ(TranspositionBucketCount, 65536u);
   EXPECT_EQ(PawnHashEntryCount, 32768u);
   EXPECT_EQ(TranspositionTable[77].slots[2].word, kWipedSlotWord);
   EXPECT_EQ(HashGeneration, 0);
+}
+
+TEST(HashMemory, LargeTablesStartOnAHugePageBoundaryAndSmallOnesAreMalloced) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  for (size_t bytes : {size_t{48}, kHugePage - 1, kHugePage, kHugePage + 48, 3 * kHugePage}) {
+    auto* memory = static_cast<unsigned char*>(AllocateHashMemory(bytes));
+    ASSERT_NE(memory, nullptr) << bytes;
+    if (bytes >= kHugePage) EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % kHugePage, 0u) << bytes;
+    memset(memory, 0x5a, bytes);  // every byte asked for is usable
+    EXPECT_EQ(memory[bytes - 1], 0x5a);
+    free(memory);
+  }
+  // A size that cannot be rounded up to whole huge pages is refused.
+  EXPECT_EQ(AllocateHashMemory(~size_t{0} - 10), nullptr);
 }
