@@ -17,15 +17,15 @@ repeat=${REPEAT:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# FEN|depth|name: several seconds to a minute each on one thread; DEPTH_DELTA
+# FEN|depth|name: 15-25 s each on one thread on an idle machine; DEPTH_DELTA
 # moves every depth up or down.
 positions=(
-  "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9|15|sicilian"
-  "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4|15|italian"
+  "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9|16|sicilian"
+  "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4|16|italian"
   "r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 w - - 0 10|15|queens-gambit"
-  "8/5pk1/6p1/7p/R6P/6P1/r4PK1/8 w - - 0 40|19|rook-ending"
-  "2r3k1/5pp1/p3p2p/1p1b4/3P4/P3BP2/1P3KPP/2R5 w - - 0 30|18|minor-ending"
-  "8/pp3kpp/2p5/8/2PP4/6P1/PP4KP/8 w - - 0 30|20|pawn-ending"
+  "8/5pk1/6p1/7p/R6P/6P1/r4PK1/8 w - - 0 40|20|rook-ending"
+  "2r3k1/5pp1/p3p2p/1p1b4/3P4/P3BP2/1P3KPP/2R5 w - - 0 30|19|minor-ending"
+  "8/pp3kpp/2p5/8/2PP4/6P1/PP4KP/8 w - - 0 30|19|pawn-ending"
 )
 
 # Seconds of a "time=" text: s.cc, m:ss or h:mm:ss.
