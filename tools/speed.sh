@@ -3,9 +3,9 @@
 # games and endgames with 1, 2, 4 and 8 threads, the benchmark's speed, and
 # perft 6 against stockfish's when it is installed. Run it on an idle machine.
 # Usage: tools/speed.sh [engine]   (THREADS="1 2 4 8", HASH=256M, DEPTH_DELTA=0,
-# REPEAT=3: parallel searches vary run to run, so each one with more than one
-# thread runs REPEAT times and counts with the geometric means of its times and
-# node counts; a one-thread search is the same tree every time and runs once)
+# REPEAT=3: a parallel search's tree varies from run to run and a shared
+# machine's speed from minute to minute, so every search runs REPEAT times and
+# counts with the geometric means of its times and node counts)
 set -euo pipefail
 engine=${1:-build/vorlan}
 [ -x "$engine" ] || { echo "no engine at $engine (run make first)" >&2; exit 1; }
@@ -49,10 +49,8 @@ for p in "${positions[@]}"; do
   IFS='|' read -r fen depth name <<<"$p"
   printf '%-15s' "$name"
   for t in $threads; do
-    runs=$repeat
-    [ "$t" -le 1 ] && runs=1
     all=""
-    for ((r = 0; r < runs; r++)); do all+="$(search "$t" "$fen" "$depth") "; done
+    for ((r = 0; r < repeat; r++)); do all+="$(search "$t" "$fen" "$depth") "; done
     read -r s n < <(awk -v a="$all" 'BEGIN {
       k = split(a, v, " "); c = 0; ls = 0; ln = 0
       for (i = 1; i + 1 <= k; i += 2) if (v[i] > 0 && v[i + 1] > 0) { c++; ls += log(v[i]); ln += log(v[i + 1]) }
