@@ -779,7 +779,9 @@ TEST(HashMemory, LargeTablesStartOnAHugePageBoundaryAndSmallOnesAreMalloced) {
   for (size_t bytes : {size_t{48}, kHugePage - 1, kHugePage, kHugePage + 48, 3 * kHugePage}) {
     auto* memory = static_cast<unsigned char*>(AllocateHashMemory(bytes));
     ASSERT_NE(memory, nullptr) << bytes;
-    if (bytes >= kHugePage) EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % kHugePage, 0u) << bytes;
+    if (bytes >= kHugePage) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % kHugePage, 0u) << bytes;
+    }
     memset(memory, 0x5a, bytes);  // every byte asked for is usable
     EXPECT_EQ(memory[bytes - 1], 0x5a);
     free(memory);
