@@ -4,8 +4,8 @@
 // with a ping, so the text compared is everything the engine wrote for it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "board/board.h"
@@ -16,6 +16,26 @@
 #include "test_support.h"
 
 namespace {
+
+// "stat01: " with four numbers and the 20 legal moves of either side's first
+// move. Checked by hand: <regex> trips a false uninitialized-use warning of the
+// compiler in the sanitizer build.
+bool IsStartStatusLine(const std::string& text) {
+  const std::string head = "stat01: ", tail = " 20\n";
+  if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + tail.size()) return false;
+  if (text.compare(text.size() - tail.size(), tail.size(), tail) != 0) return false;
+  const std::string numbers = text.substr(head.size(), text.size() - head.size() - tail.size());
+  int count = 0;
+  for (size_t at = 0; at <= numbers.size(); count++) {
+    size_t end = numbers.find(' ', at);
+    if (end == std::string::npos) end = numbers.size();
+    if (end == at) return false;
+    for (size_t i = at; i < end; i++)
+      if (!isdigit(static_cast<unsigned char>(numbers[i]))) return false;
+    at = end + 1;
+  }
+  return count == 4;
+}
 
 size_t CountOf(const std::string& text, const std::string& needle) {
   size_t n = 0;
@@ -31,16 +51,17 @@ class XboardSession : public ::testing::Test {
     engine_ = std::make_unique<EngineProcess>(std::vector<std::string>{},
                                               std::vector<std::string>{"VORLAN_LOG_PATH=" + dir_}, dir_);
     ASSERT_TRUE(engine_->WaitForText("White(1): ", 10)) << engine_->Output();
-    const std::smatch m = Search(engine_->Output(), R"(Vorlan v([^\n]*) \((\d+) cpus\))");
-    version_ = m[1];
-    cpus_ = m[2];
-  }
-  static std::smatch Search(const std::string& text, const char* pattern) {
-    static std::string kept;
-    kept = text;
-    std::smatch m;
-    std::regex_search(kept, m, std::regex(pattern));
-    return m;
+    // The banner: "Vorlan v<version> (<n> cpus)".
+    const std::string out = engine_->Output();
+    const size_t v = out.find("Vorlan v");
+    ASSERT_NE(v, std::string::npos) << out;
+    const size_t end = out.find('\n', v);
+    const std::string line = out.substr(v + 8, end == std::string::npos ? std::string::npos : end - v - 8);
+    const size_t open = line.rfind(" (");
+    ASSERT_NE(open, std::string::npos) << line;
+    version_ = line.substr(0, open);
+    cpus_ = line.substr(open + 2, line.find(' ', open + 2) - open - 2);
+    ASSERT_EQ(line.substr(open), " (" + cpus_ + " cpus)") << line;
   }
   // Sends lines and a ping; returns what the engine wrote up to the pong.
   std::string Step(const std::string& lines, double seconds = 30) {
@@ -166,11 +187,11 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   EXPECT_EQ(text, "tellicsnoalias set 1 " + banner + "\nAnalyze Mode: type \"exit\" to terminate.\n");
   usleep(300000);
   text = Step(".\n");
-  EXPECT_TRUE(std::regex_match(text, std::regex("stat01: \\d+ \\d+ \\d+ \\d+ 20\n"))) << text;
+  EXPECT_TRUE(IsStartStatusLine(text)) << text;
   EXPECT_EQ(Step("e4\n"), "");
   usleep(300000);
   text = Step(".\n");
-  EXPECT_TRUE(std::regex_match(text, std::regex("stat01: \\d+ \\d+ \\d+ \\d+ 20\n"))) << text;
+  EXPECT_TRUE(IsStartStatusLine(text)) << text;
   EXPECT_EQ(Step("exit\n"), "analyze complete.\n");
   EXPECT_EQ(Step("e4\ne5\n"), "Illegal move: e4\n") << "e4 was played in analysis";
 
