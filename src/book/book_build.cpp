@@ -53,6 +53,18 @@ FILE* CreateUniqueFile(std::string* name) {
   return stream;
 }
 
+// A new run file "sort.XXXXXX" in the working directory; *name gets its name.
+// Null, with the message, when it cannot be made.
+FILE* CreateSortRunFile(std::string* name) {
+  *name = "sort.XXXXXX";
+  FILE* out = CreateUniqueFile(name);
+  if (!out) {
+    printf("ERROR.  unable to open sort output file\n");
+    fflush(stdout);
+  }
+  return out;
+}
+
 bool EntryKeyLess(const BookSortEntry& a, const BookSortEntry& b) { return a.key < b.key; }
 
 size_t FillRunBuffer(BookSortRuns::Run* run) {
@@ -99,13 +111,9 @@ bool NextMergedEntry(BookSortRuns* runs, BookSortEntry* entry) {
 // at once; the earlier runs' entries keep coming first among equal keys.
 bool ReduceRunCount(BookSortRuns* runs) {
   while (runs->names.size() > kMaxOpenRuns) {
-    std::string name = "sort.XXXXXX";
-    FILE* out = CreateUniqueFile(&name);
-    if (!out) {
-      printf("ERROR.  unable to open sort output file\n");
-      fflush(stdout);
-      return false;
-    }
+    std::string name;
+    FILE* out = CreateSortRunFile(&name);
+    if (!out) return false;
     if (!OpenRuns(runs, 0, kMaxOpenRuns)) {
       fclose(out);
       unlink(name.c_str());
@@ -398,13 +406,9 @@ BookSortRuns::~BookSortRuns() {
 
 bool WriteSortedRun(BookSortEntry* buffer, int n, BookSortRuns* runs) {
   std::sort(buffer, buffer + n, EntryKeyLess);
-  std::string name = "sort.XXXXXX";
-  FILE* out = CreateUniqueFile(&name);
-  if (!out) {
-    printf("ERROR.  unable to open sort output file\n");
-    fflush(stdout);
-    return false;
-  }
+  std::string name;
+  FILE* out = CreateSortRunFile(&name);
+  if (!out) return false;
   runs->names.push_back(name);
   const bool written = fwrite(buffer, sizeof(BookSortEntry), static_cast<size_t>(n), out) == static_cast<size_t>(n);
   if (fclose(out) != 0 || !written) {
