@@ -140,12 +140,7 @@ class AnnotateCommand : public QuietSearchTest {
     FixedMoveTime = 0;
     QuietSearchTest::TearDown();
   }
-  std::string Command(const std::string& line) {
-    StdoutCapture capture;
-    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line.c_str());
-    DispatchCommandLine(block0);
-    return capture.Finish();
-  }
+  std::string Command(const std::string& line) { return DispatchCaptured(block0, line); }
   // Annotates games (written to a file) with the given arguments after the
   // file name; answers the annotated file's text.
   std::string Annotate(const char* command, const std::string& games, const std::string& arguments,

@@ -11,6 +11,7 @@
 
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/interpreter.h"
 
 // Redirects descriptor 1 (standard output and the masked print) into a file.
 class StdoutCapture {
@@ -40,6 +41,16 @@ class StdoutCapture {
   int saved_ = -1;
   FILE* file_ = nullptr;
 };
+
+// Runs one command line through the interpreter; answers what it printed and
+// stores the interpreter's result in *result when asked.
+inline std::string DispatchCaptured(SearchBlock* tree, const std::string& line, int* result = nullptr) {
+  StdoutCapture capture;
+  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line.c_str());
+  const int r = DispatchCommandLine(tree);
+  if (result) *result = r;
+  return capture.Finish();
+}
 
 // A read stream holding text, backed by a pipe so that read() works on it.
 inline FILE* StreamWithText(const std::string& text) {

@@ -51,13 +51,7 @@ class GameRecordCommands : public ::testing::Test {
     MoveNumber = 1;
     RestoreConsole();
   }
-  std::string Run(const std::string& line, int* result = nullptr) {
-    StdoutCapture capture;
-    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line.c_str());
-    const int r = DispatchCommandLine(tree_);
-    if (result) *result = r;
-    return capture.Finish();
-  }
+  std::string Run(const std::string& line, int* result = nullptr) { return DispatchCaptured(tree_, line, result); }
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = dir_ + "/" + name;
     FILE* f = fopen(path.c_str(), "w");

@@ -12,12 +12,7 @@
 
 namespace {
 
-std::string Dispatch(const std::string& line) {
-  StdoutCapture capture;
-  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line.c_str());
-  DispatchCommandLine(TestBlock());
-  return capture.Finish();
-}
+std::string Dispatch(const std::string& line) { return DispatchCaptured(TestBlock(), line); }
 
 bool FileExists(const std::string& path) {
   struct stat st;

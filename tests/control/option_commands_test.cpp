@@ -17,11 +17,7 @@
 namespace {
 
 std::string Dispatch(const std::string& line, int* result = nullptr) {
-  StdoutCapture capture;
-  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line.c_str());
-  const int r = DispatchCommandLine(TestBlock());
-  if (result) *result = r;
-  return capture.Finish();
+  return DispatchCaptured(TestBlock(), line, result);
 }
 
 class OptionCommands : public ::testing::Test {

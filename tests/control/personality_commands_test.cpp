@@ -14,12 +14,7 @@
 
 namespace {
 
-std::string Dispatch(const std::string& line) {
-  StdoutCapture capture;
-  snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line.c_str());
-  DispatchCommandLine(TestBlock());
-  return capture.Finish();
-}
+std::string Dispatch(const std::string& line) { return DispatchCaptured(TestBlock(), line); }
 
 // The parameter listing in a run's output: from its first frame line to the
 // prompt after it.

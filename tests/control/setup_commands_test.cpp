@@ -54,13 +54,7 @@ class SetupCommands : public ::testing::Test {
     RestoreConsole();
   }
   // Runs a command line; returns what it printed.
-  std::string Run(const std::string& line, int* result = nullptr) {
-    StdoutCapture capture;
-    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line.c_str());
-    const int r = DispatchCommandLine(tree_);
-    if (result) *result = r;
-    return capture.Finish();
-  }
+  std::string Run(const std::string& line, int* result = nullptr) { return DispatchCaptured(tree_, line, result); }
   // Runs the board editor on lines read from a file stream (no prompts).
   std::string Edit(const std::string& lines) {
     SwitchInputStream(StreamWithText(lines));
