@@ -38,6 +38,7 @@ constexpr int kNameRoom = kWordSize + 8;
 constexpr size_t kEscapedRoom = 2048;
 
 enum SideChoice : int { kChooseBlack = 0, kChooseWhite = 1, kChooseBoth = 2, kChooseByName = 3, kChooseInvalid = 4 };
+constexpr int kNoSide = -1;  // a game that does not involve the named player
 
 struct SearchedLine {
   int value;
@@ -58,8 +59,9 @@ struct Annotation {
   int best_count;  // 1..100
   bool early_stop;
   int user_depth;
+  int annotated_games;
   // Per game.
-  int annotate_side;  // 0, 1, or 2 both
+  int annotate_side;  // 0, 1, 2 both, or kNoSide
   bool line_broken;
   bool game_done;  // "n-b" reached its annotated move
   bool mainline_open;
@@ -211,15 +213,23 @@ void RemoveRootMove(MoveCode move) {
   }
 }
 
+// "{depth:score}" or "{suggested depth:score}", escaped so that a typeset
+// page shows it as the PGN does (in the chess package ':' is active).
+const char* ScoreComment(const Annotation& a, const char* label, int depth, int value, int mover) {
+  char raw[64];
+  snprintf(raw, sizeof(raw), "{%s%d:%s}", label, depth, FormatScorePawns(value, mover));
+  return Escaped(a, raw);
+}
+
 void WriteSearchedLine(const Annotation& a, int mover, int depth, int value, const VariationPath& line) {
   const int html = a.kind == kAnnotateHtml;
   const char* moves = Escaped(a, RenderVariationText(block0, mover, line));
   if (a.kind == kAnnotateTex) {
-    fprintf(a.out, "   \\begin{variation}\\{%d:%s\\}", depth, FormatScorePawns(value, mover));
+    fprintf(a.out, "   \\begin{variation}%s", ScoreComment(a, "", depth, value, mover));
     fprintf(a.out, " %s", moves);
     fprintf(a.out, " %s\n   \\end{variation}\n", ScoreToAnnotationSymbol(value, mover, html, 1));
   } else {
-    fprintf(a.out, "                ({%d:%s}", depth, FormatScorePawns(value, mover));
+    fprintf(a.out, "                (%s", ScoreComment(a, "", depth, value, mover));
     fprintf(a.out, " %s", moves);
     fprintf(a.out, " %s)%s\n", ScoreToAnnotationSymbol(value, mover, html, 0), a.br);
   }
@@ -322,7 +332,7 @@ int SearchSuggestions(Annotation& a, FILE* in, int mover) {
     }
     const int html = a.kind == kAnnotateHtml;
     const int tex = a.kind == kAnnotateTex;
-    fprintf(a.out, "                ({suggested %d:%s}", line.depth, FormatScorePawns(value, mover));
+    fprintf(a.out, "                (%s", ScoreComment(a, "suggested ", line.depth, value, mover));
     fprintf(a.out, "%s", Escaped(a, RenderVariationMoves(block0, mover, line)));
     fprintf(a.out, " %s)%s\n", ScoreToAnnotationSymbol(value, mover, html, tex), a.br);
   }
@@ -350,30 +360,45 @@ void PrepareGame() {
   PgnTagsTakeEffect = 1;
 }
 
-bool ChooseSides(Annotation& a) {
-  if (a.choice == kChooseByName) {
-    if (strstr(PgnTags.white, a.player)) {
-      a.annotate_side = 1;
-    } else if (strstr(PgnTags.black, a.player)) {
-      a.annotate_side = 0;
-    } else {
-      PrintMasked(kShowAlways, "Player name doesn't match any PGN name tag, retry\n");
-      return false;
-    }
-    return true;
+// The side to annotate in the game whose tags were just read, or kNoSide.
+int ChosenSide(const Annotation& a) {
+  if (a.choice != kChooseByName) return a.choice;
+  if (strstr(PgnTags.white, a.player)) return 1;
+  if (strstr(PgnTags.black, a.player)) return 0;
+  return kNoSide;
+}
+
+// Writes the game move played by mover, analyses it when chosen and searches
+// the suggestions after it. Returns the kind of the token that follows.
+int AnnotateMove(Annotation& a, FILE* in, int mover, MoveCode move) {
+  char san[64];
+  snprintf(san, sizeof(san), "%s", MoveToShortAlgebraic(block0, move, 0, mover));
+  if (GameHistoryFile) WriteGameHistoryRecord(2 * (MoveNumber - 1) + (mover ? 0 : 1), san);
+  PrintMasked(kShowAlways, mover ? "White(%d): %s\n" : "Black(%d): %s\n", MoveNumber, san);
+  const char* shown = Escaped(a, san);
+  if (mover)
+    fprintf(a.out, "%3d.%8s", MoveNumber, shown);
+  else if (a.line_broken)
+    fprintf(a.out, "%3d.%s%8s\n", MoveNumber, "     ...", shown);
+  else
+    fprintf(a.out, "%8s\n", shown);
+  a.line_broken = false;
+  a.move_depth = 0;
+  const bool chosen = a.annotate_side == kChooseBoth || a.annotate_side == mover;
+  if (!a.game_done && chosen && MoveNumber >= a.first_move && MoveNumber <= a.last_move) {
+    if (AnalyseMove(a, mover, move) && a.until_first_annotation) a.game_done = true;
   }
-  if (a.choice == kChooseInvalid) {
-    PrintMasked(kShowAlways, "invalid color specification, retry\n");
-    return false;
-  }
-  a.annotate_side = a.choice;
-  return true;
+  const int kind = SearchSuggestions(a, in, mover);
+  if (a.line_broken && a.kind != kAnnotateTex) fprintf(a.out, "%s\n", a.br);
+  return kind;
 }
 
 // The move loop of one game, from the token in CommandLineBuffer. Returns the
 // kind of the token that ended it (a tag line of the next game or the end of
 // the file); a result token or an illegal move reads on to the next tag line.
-int AnnotateMoves(Annotation& a, FILE* in) {
+// A skipped game is only played through, so that it ends where it would have
+// ended if it had been annotated.
+int AnnotateMoves(Annotation& a, FILE* in, bool skipping) {
   for (;;) {
     fflush(a.out);
     const int mover = GameWtm;
@@ -387,25 +412,7 @@ int AnnotateMoves(Annotation& a, FILE* in) {
       while (kind == kPgnMoveToken && !result);
       return kind;
     }
-    char san[64];
-    snprintf(san, sizeof(san), "%s", MoveToShortAlgebraic(block0, move, 0, mover));
-    if (GameHistoryFile) WriteGameHistoryRecord(2 * (MoveNumber - 1) + (mover ? 0 : 1), san);
-    PrintMasked(kShowAlways, mover ? "White(%d): %s\n" : "Black(%d): %s\n", MoveNumber, san);
-    const char* shown = Escaped(a, san);
-    if (mover)
-      fprintf(a.out, "%3d.%8s", MoveNumber, shown);
-    else if (a.line_broken)
-      fprintf(a.out, "%3d.%s%8s\n", MoveNumber, "     ...", shown);
-    else
-      fprintf(a.out, "%8s\n", shown);
-    a.line_broken = false;
-    a.move_depth = 0;
-    const bool chosen = a.annotate_side == kChooseBoth || a.annotate_side == mover;
-    if (!a.game_done && chosen && MoveNumber >= a.first_move && MoveNumber <= a.last_move) {
-      if (AnalyseMove(a, mover, move) && a.until_first_annotation) a.game_done = true;
-    }
-    const int kind = SearchSuggestions(a, in, mover);
-    if (a.line_broken && a.kind != kAnnotateTex) fprintf(a.out, "%s\n", a.br);
+    const int kind = skipping ? NextPgnTokenFromFile(in, kPgnSkipGroups) : AnnotateMove(a, in, mover, move);
     PlayMoveAtRoot(block0, move, mover);
     GameWtm = !mover;
     if (!mover) MoveNumber++;
@@ -413,8 +420,8 @@ int AnnotateMoves(Annotation& a, FILE* in) {
   }
 }
 
-// Annotates every game of in; false when a side choice failed.
-bool AnnotateGames(Annotation& a, FILE* in) {
+// Annotates every game of in that involves the chosen player.
+void AnnotateGames(Annotation& a, FILE* in) {
   NextPgnTokenFromFile(nullptr, kPgnSkipGroups);
   PrepareGame();
   int kind = NextPgnTokenFromFile(in, kPgnSkipGroups);
@@ -423,19 +430,25 @@ bool AnnotateGames(Annotation& a, FILE* in) {
     if (held[0]) StorePgnTagLine(held);
     held[0] = 0;
     while (kind == kPgnTagLine) kind = NextPgnTokenFromFile(in, kPgnSkipGroups);
-    if (kind == kPgnEndOfFile) return true;
+    if (kind == kPgnEndOfFile) break;
     // Moves may name tags again only in the next game.
     PgnTagsTakeEffect = 0;
-    WriteGameHeader(a);
-    if (!ChooseSides(a)) return false;
+    a.annotate_side = ChosenSide(a);
+    const bool skipping = a.annotate_side == kNoSide;
+    if (!skipping) {
+      WriteGameHeader(a);
+      a.annotated_games++;
+    }
     a.line_broken = !GameWtm;  // Black's first move carries its number
     a.game_done = false;
     a.move_depth = 0;
-    kind = AnnotateMoves(a, in);
-    WriteGameEnd(a);
+    kind = AnnotateMoves(a, in, skipping);
+    if (!skipping) WriteGameEnd(a);
     if (kind == kPgnTagLine) snprintf(held, sizeof(held), "%s", CommandLineBuffer);
     PrepareGame();
   }
+  if (a.choice == kChooseByName && a.annotated_games == 0)
+    PrintMasked(kShowAlways, "Player name doesn't match any PGN name tag, retry\n");
 }
 
 }  // namespace
@@ -462,6 +475,11 @@ CommandResult AnnotateGameFile(SearchBlock*) {
   snprintf(output_name, sizeof(output_name), "%s%s", input_name, kExtensions[a.kind]);
   snprintf(a.player, sizeof(a.player), "%s", CommandWords[2]);
   a.choice = ReadSideChoice(CommandWords[2]);
+  // Known from the arguments alone: nothing is opened, no file is touched.
+  if (a.choice == kChooseInvalid) {
+    PrintMasked(kShowAlways, "invalid color specification, retry\n");
+    return kHandled;
+  }
   ReadRange(CommandWords[3], a);
   a.margin = ClampedScaled(CommandWords[4], PawnValue, -kMaxMargin, kMaxMargin);
   // At least 1 cs: 0 would mean no fixed time at all.

@@ -107,6 +107,10 @@ const char* EscapeAnnotationText(AnnotationKind kind, const char* text, char* ou
       {'|', "\\textbar{}"},
       {'<', "\\textless{}"},
       {'>', "\\textgreater{}"},
+      // Active in the chess package's move text (an ellipsis, a capture sign):
+      // \string gives the plain character there and anywhere else.
+      {':', "\\string:"},
+      {'*', "\\string*"},
   };
   const Escape* table = kind == kAnnotateHtml ? kHtml : kTex;
   const size_t entries = kind == kAnnotateHtml ? sizeof(kHtml) / sizeof(kHtml[0]) : sizeof(kTex) / sizeof(kTex[0]);

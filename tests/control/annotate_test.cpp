@@ -69,6 +69,46 @@ bool PageTextHasRound(const std::string& pdf, const std::string& round) {
   return false;
 }
 
+// tidy's report on an HTML file has lines, and each one is only the note
+// that a board table has no summary.
+void ExpectTidyFindsOnlyMissingSummaries(const std::string& path) {
+  const std::string tidy = ToolPath("tidy");
+  if (tidy.empty()) GTEST_SKIP() << "tidy is not installed (Debian package tidy)";
+  int status;
+  const std::string report = RunTool(tidy + " -errors -q " + path, &status);
+  size_t lines = 0;
+  for (size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1, lines++)
+    EXPECT_NE(report.substr(at, end - at).find("lacks \"summary\" attribute"), std::string::npos) << report;
+  EXPECT_GT(lines, 0u) << "a board table was written";
+}
+
+// Every ':' and '*' of the move text (inside a mainline, outside the board
+// diagrams, where the chess package makes them active) is written so that it
+// prints as itself.
+void ExpectChessTextPrintsColonsAndStars(const std::string& tex) {
+  const std::string plain = "\\string";
+  struct Span {
+    const char *open, *close;
+  };
+  const Span mainline = {"\\begin{mainline}", "\\end{mainline}"};
+  const Span boards[] = {{"\\begin{diagram}", "\\end{diagram}"}, {"\\begin{nochess}", "\\end{nochess}"}};
+  for (size_t at = tex.find(mainline.open); at != std::string::npos; at = tex.find(mainline.open, at + 1)) {
+    const size_t end = tex.find(mainline.close, at);
+    ASSERT_NE(end, std::string::npos) << tex;
+    std::string moves = tex.substr(at + strlen(mainline.open), end - at - strlen(mainline.open));
+    for (const Span& board : boards)
+      for (size_t b = moves.find(board.open); b != std::string::npos; b = moves.find(board.open, b)) {
+        const size_t e = moves.find(board.close, b);
+        ASSERT_NE(e, std::string::npos) << moves;
+        moves.erase(b, e + strlen(board.close) - b);
+      }
+    for (size_t c = moves.find_first_of(":*"); c != std::string::npos; c = moves.find_first_of(":*", c + 1))
+      EXPECT_TRUE(c >= plain.size() && moves.compare(c - plain.size(), plain.size(), plain) == 0)
+          << "bare '" << moves[c] << "' in\n"
+          << moves;
+  }
+}
+
 TEST(AnnotationSymbols, ThresholdsAreStrictAndFromWhitesView) {
   struct Case {
     int score, mover;
@@ -104,6 +144,10 @@ TEST(AnnotationText, OutsideTextIsEscapedForEachKind) {
       {kAnnotateTex, "\\{}#$%&_", "\\textbackslash{}\\{\\}\\#\\$\\%\\&\\_"},
       {kAnnotateTex, "~^|<>", "\\textasciitilde{}\\textasciicircum{}\\textbar{}\\textless{}\\textgreater{}"},
       {kAnnotateTex, "Qh4#", "Qh4\\#"},
+      // ':' and '*' are active in the chess package's move text.
+      {kAnnotateTex, "{14:-0.21} *", "\\{14\\string:-0.21\\} \\string*"},
+      {kAnnotatePgn, "{14:-0.21} *", "{14:-0.21} *"},
+      {kAnnotateHtml, "{14:-0.21} *", "{14:-0.21} *"},
   };
   for (const Case& c : cases) {
     char out[256];
@@ -178,22 +222,35 @@ TEST_F(AnnotateCommand, MoveAllowingMateInOneIsAnnotated) {
 
 TEST_F(AnnotateCommand, EveryWayOutRestoresTheUserSettings) {
   const std::string game = "[White \"Anna\"]\n[Black \"Bert\"]\n\n1. e4 e5 *\n";
+  const std::string kept = "an earlier output\n";
   struct Case {
     const char* arguments;
     const char* message;
+    int games;  // annotated; -1: the file is not touched
   };
   const Case cases[] = {
-      {"w 1 0.5 10", ""},
-      {"x 1 0.5 10", "invalid color specification, retry\n"},
-      {"Carl 1 0.5 10", "Player name doesn't match any PGN name tag, retry\n"},
+      {"w 1 0.5 10", nullptr, 1},
+      {"x 1 0.5 10", "invalid color specification, retry\n", -1},
+      // No game names the player: a document without games.
+      {"Carl 1 0.5 10", "Player name doesn't match any PGN name tag, retry\n", 0},
   };
   for (const Case& c : cases) {
+    WriteFile(dir_ + "/games.pgn.tex", kept);
     const std::string tex = Annotate("annotatet", game, c.arguments, ".tex");
     ExpectUserSettings(c.arguments);
-    EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
-    // An error after the game's header still closes the document.
-    EXPECT_EQ(CountOccurrences(tex, "\\begin{mainline}"), 1) << c.arguments;
-    EXPECT_EQ(CountOccurrences(tex, "\\end{mainline}"), 1) << c.arguments;
+    for (const char* message : {"invalid color", "Player name"})
+      EXPECT_EQ(output_.find(message) != std::string::npos, c.message && strstr(c.message, message)) << output_;
+    if (c.message) {
+      EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
+    }
+    if (c.games < 0) {
+      EXPECT_EQ(tex, kept) << c.arguments;
+      EXPECT_EQ(output_.find("White(1)"), std::string::npos) << output_;
+      continue;
+    }
+    EXPECT_EQ(CountOccurrences(tex, "\\begin{mainline}"), c.games) << c.arguments;
+    EXPECT_EQ(CountOccurrences(tex, "\\end{mainline}"), c.games) << c.arguments;
+    EXPECT_EQ(CountOccurrences(tex, "\\begin{flushright}"), c.games) << c.arguments;
     EXPECT_EQ(CountOccurrences(tex, "\\end{document}"), 1) << c.arguments;
   }
 }
@@ -337,14 +394,7 @@ TEST_F(AnnotatedFixture, HtmlIsValidWithOneFrameAndKnownImages) {
   EXPECT_GT(names.size(), 10u);
   for (const std::string& name : names) EXPECT_EQ(access((bitmaps + name).c_str(), R_OK), 0) << name;
 
-  const std::string tidy = ToolPath("tidy");
-  if (tidy.empty()) GTEST_SKIP() << "tidy is not installed (Debian package tidy)";
-  int status;
-  const std::string report = RunTool(tidy + " -errors -q " + Output("annotate_games.pgn.html"), &status);
-  size_t lines = 0;
-  for (size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1, lines++)
-    EXPECT_NE(report.substr(at, end - at).find("lacks \"summary\" attribute"), std::string::npos) << report;
-  EXPECT_GT(lines, 0u) << "a board table was written";
+  ExpectTidyFindsOnlyMissingSummaries(Output("annotate_games.pgn.html"));
 }
 
 TEST_F(AnnotatedFixture, LatexTypesetsEveryGame) {
@@ -357,6 +407,7 @@ TEST_F(AnnotatedFixture, LatexTypesetsEveryGame) {
                      "x\\textbar{}y \\$5 \\textasciitilde{}\\textasciicircum{}, Round: 2}\\\\"),
             std::string::npos)
       << tex;
+  ExpectChessTextPrintsColonsAndStars(tex);
   const std::string latex = ToolPath("pdflatex");
   if (latex.empty())
     GTEST_SKIP() << "pdflatex is not installed (Debian packages texlive-latex-base, texlive-games, "
@@ -372,6 +423,83 @@ TEST_F(AnnotatedFixture, LatexTypesetsEveryGame) {
   for (const char* round : {"1", "2", "3"}) EXPECT_TRUE(PageTextHasRound(pdf, round)) << "game of round " << round;
   RunTool("cd " + dir_ + " && pdflatex -interaction=nonstopmode annotate_games.pgn.tex", &status);
   EXPECT_EQ(status, 0) << "typeset as written";
+}
+
+// Three games, the player in the second only (as Black); every searched move
+// annotated, each search ended by the depth limit.
+class AnnotatedForOnePlayer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = MakeTempDirectory();
+    WriteFile(Output(""), ReadTextFile(std::string(VORLAN_TEST_DATA) + "/annotate_player.pgn"));
+    std::string script = "sd 2\n";
+    for (const char* command : {"annotate", "annotateh", "annotatet"})
+      script += std::string(command) + " " + Output("") + " Karla 1 -1 30\n";
+    run_ = RunEngine(script + "quit\n");
+  }
+  static std::string Output(const char* extension) { return dir_ + "/annotate_player.pgn" + extension; }
+  static std::string dir_;
+  static EngineRun run_;
+};
+std::string AnnotatedForOnePlayer::dir_;
+EngineRun AnnotatedForOnePlayer::run_;
+
+TEST_F(AnnotatedForOnePlayer, OnlyTheGameOfThePlayerIsSearched) {
+  EXPECT_EQ(run_.output.find("Player name doesn't match"), std::string::npos) << run_.output;
+  // Black's moves of game 2, once per output kind; the other games unread.
+  EXPECT_EQ(CountOccurrences(run_.output, "Black(2): e6\n"), 3) << run_.output;
+  EXPECT_EQ(CountOccurrences(run_.output, "Searching only the move suggested."), 3) << run_.output;
+  for (const char* other : {"Bb5", "Qh4", "White(1): e4"})
+    EXPECT_EQ(run_.output.find(other), std::string::npos) << other;
+}
+
+TEST_F(AnnotatedForOnePlayer, PgnHoldsTheOneGame) {
+  const std::string can = ReadTextFile(Output(".can"));
+  EXPECT_EQ(CountOccurrences(can, "[Annotator \"Vorlan v"), 1) << can;
+  EXPECT_EQ(CountOccurrences(can, "[Round \"2\"]\n"), 1) << can;
+  EXPECT_EQ(CountOccurrences(can, "[Round"), 1) << can;
+  EXPECT_NE(can.find("{annotating for player Karla}\n"), std::string::npos) << can;
+  EXPECT_NE(can.find("  3.     Nc3\n       * \n"), std::string::npos) << can;
+  const std::string judge = ToolPath("pgn-extract");
+  if (judge.empty()) GTEST_SKIP() << "pgn-extract is not installed (Debian package pgn-extract)";
+  int status;
+  EXPECT_EQ(RunTool(judge + " -s " + Output(".can") + " -o /dev/null", &status), "") << can;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RunTool(judge + " -s -C -N -V --notags " + Output(".can"), &status), "1. d4 d5 2. c4 e6 3. Nc3 *\n\n");
+}
+
+TEST_F(AnnotatedForOnePlayer, HtmlHoldsTheOneGameAndEnds) {
+  const std::string html = ReadTextFile(Output(".html"));
+  EXPECT_EQ(CountOccurrences(html, "<HTML>"), 1);
+  EXPECT_EQ(CountOccurrences(html, "[Annotator \"Vorlan v"), 1) << html;
+  EXPECT_EQ(CountOccurrences(html, "[Round \"2\"]<br>\n"), 1) << html;
+  EXPECT_EQ(CountOccurrences(html, "[Round"), 1) << html;
+  EXPECT_EQ(CountOccurrences(html, "</BODY>\n</HTML>\n"), 1);
+  EXPECT_EQ(html.size() - html.rfind("</HTML>\n"), strlen("</HTML>\n")) << "nothing after the end of the page";
+  ExpectTidyFindsOnlyMissingSummaries(Output(".html"));
+}
+
+TEST_F(AnnotatedForOnePlayer, LatexHoldsTheOneGameAndPrintsItsComments) {
+  const std::string tex = ReadTextFile(Output(".tex"));
+  EXPECT_EQ(CountOccurrences(tex, "Round"), 1) << tex;
+  EXPECT_NE(tex.find("{\\small Club evening, Round: 2}"), std::string::npos) << tex;
+  for (const char* once :
+       {"\\documentclass", "\\begin{mainline}{\\string*}", "\\end{mainline}", "\\begin{flushright}", "\\end{document}"})
+    EXPECT_EQ(CountOccurrences(tex, once), 1) << once << "\n" << tex;
+  EXPECT_EQ(tex.size() - tex.rfind("\\end{document}\n"), strlen("\\end{document}\n")) << tex;
+  // The comments and the unfinished game's result as the PGN has them.
+  EXPECT_NE(tex.find("   \\begin{variation}\\{2\\string:"), std::string::npos) << tex;
+  EXPECT_NE(tex.find("                (\\{suggested 2\\string:"), std::string::npos) << tex;
+  EXPECT_NE(tex.find("  3.     Nc3\n       \\string* \\\\\n"), std::string::npos) << tex;
+  ExpectChessTextPrintsColonsAndStars(tex);
+  const std::string latex = ToolPath("pdflatex");
+  if (latex.empty())
+    GTEST_SKIP() << "pdflatex is not installed (Debian packages texlive-latex-base, texlive-games, "
+                    "texlive-fonts-recommended, texlive-latex-extra)";
+  int status;
+  const std::string log =
+      RunTool("cd " + dir_ + " && pdflatex -interaction=nonstopmode annotate_player.pgn.tex", &status);
+  EXPECT_EQ(status, 0) << log;
 }
 
 TEST_F(AnnotatedFixture, PageShowsInABrowser) {
