@@ -63,6 +63,7 @@ TEST(FileCommands, ADirectoryPrintsOneLineNamingItAndChangesNothing) {
       {"book create @ 10", "@ is a directory, not a file."},
       {"books create @ 10", "@ is a directory, not a file."},
       {"test @", "@ is a directory, not a file."},
+      {"evtest @", "@ is a directory, not a file."},
   };
   for (const DirectoryRow& row : rows) {
     const std::string work = MakeTempDirectory();
