@@ -18,6 +18,7 @@
 #include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/program_exit.h"
+#include "control/read_file.h"
 #include "control/setup.h"
 #include "search/time_control.h"
 
@@ -445,12 +446,8 @@ CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words) {
   if (count > 4) settings.minplay = atoi(words[4]);
   if (count > 5) settings.ratio = atof(words[5]) / 100;
   settings.start_book = !strstr(out.target.c_str(), "book.bin");
-  FILE* pgn = fopen(pgn_name.c_str(), "r");
-  if (!pgn) {
-    printf("file %s does not exist.\n", pgn_name.c_str());
-    fflush(stdout);
-    return kHandled;
-  }
+  FILE* pgn = OpenFileForReading(pgn_name.c_str(), "file %s does not exist.\n");
+  if (!pgn) return kHandled;
   NextPgnTokenFromFile(nullptr, kPgnSkipGroups);
   printf("parsing pgn move file (100k moves/dot)\n");
   fflush(stdout);

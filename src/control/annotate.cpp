@@ -16,6 +16,7 @@
 #include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/pgn_tags.h"
+#include "control/read_file.h"
 #include "control/setup.h"
 #include "control/time_commands.h"
 #include "eval/parameters.h"
@@ -493,11 +494,8 @@ CommandResult AnnotateGameFile(SearchBlock*) {
   a.best_count = best < 0 ? -best : best;
   if (a.best_count < 1) a.best_count = 1;
 
-  FILE* in = fopen(input_name, "r");
-  if (!in) {
-    PrintMasked(kShowAlways, "unable to open %s for input\n", input_name);
-    return kHandled;
-  }
+  FILE* in = OpenFileForReading(input_name, "unable to open %s for input\n");
+  if (!in) return kHandled;
   a.out = fopen(output_name, "w");
   if (!a.out) {
     PrintMasked(kShowAlways, "unable to open %s for output\n", output_name);

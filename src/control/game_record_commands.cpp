@@ -14,6 +14,7 @@
 #include "control/pgn_reader.h"
 #include "control/pgn_tags.h"
 #include "control/position_save.h"
+#include "control/read_file.h"
 #include "control/setup.h"
 #include "control/written_file.h"
 #include "search/search_globals.h"
@@ -245,12 +246,8 @@ CommandResult ReadCommand(SearchBlock* tree) {
   ClearPrediction();
   FILE* file = nullptr;
   if (name[0]) {
-    file = fopen(name, "r");
-    if (!file) {
-      printf("file %s does not exist.\n", name);
-      fflush(stdout);
-      return kHandled;
-    }
+    file = OpenFileForReading(name, "file %s does not exist.\n");
+    if (!file) return kHandled;
   } else {
     PrintAndFlush("type \"exit\" to terminate.\n");
   }
@@ -320,11 +317,8 @@ CommandResult LoadCommand(SearchBlock* tree) {
   char name[kWordSize], title[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[1]);
   snprintf(title, sizeof(title), "%s", CommandWords[2]);
-  FILE* file = fopen(name, "r");
-  if (!file) {
-    PrintAndFlush("file does not exist.\n");
-    return kHandled;
-  }
+  FILE* file = OpenFileForReading(name, "file does not exist.\n");
+  if (!file) return kHandled;
   bool titled = false;
   char line[kWordSize];
   while (fgets(line, sizeof(line), file)) {
@@ -354,8 +348,10 @@ CommandResult InputCommand(SearchBlock*) {
     PrintAndFlush("usage:  input <filename>\n");
     return kHandled;
   }
-  FILE* file = fopen(CommandWords[1], "r");
-  if (!file) PrintAndFlush("file does not exist.\n");
+  bool is_directory = false;
+  FILE* file = OpenFileForReading(CommandWords[1], "file does not exist.\n", &is_directory);
+  // A directory changes nothing: the current input goes on.
+  if (is_directory) return kHandled;
   SwitchInputStream(file);
   return kHandled;
 }

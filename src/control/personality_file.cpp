@@ -9,6 +9,7 @@
 #include "control/interpreter.h"
 #include "control/loop_state.h"
 #include "control/output.h"
+#include "control/read_file.h"
 #include "control/written_file.h"
 #include "eval/parameters.h"
 
@@ -36,7 +37,7 @@ void LoadPersonalityFile(const char* name) {
   PersonalityFileName(name, path, sizeof(path));
   PrintMasked(kShowGeneral, "Loading personality file %s\n", path);
   // Read-only: a write-protected file must still load.
-  FILE* file = fopen(path, "r");
+  FILE* file = OpenFileForReading(path, nullptr);
   if (!file) return;
   PersonalityLoading = 1;
   static char line[kInputBufferSize];

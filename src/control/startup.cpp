@@ -28,6 +28,7 @@
 #include "control/opponent_state.h"
 #include "control/output.h"
 #include "control/personality_file.h"
+#include "control/read_file.h"
 #include "control/search_input.h"
 #include "control/setup.h"
 #include "eval/evaluate.h"
@@ -57,15 +58,15 @@ void CopyDirectoryFromEnvironment(const char* variable, char* directory) {
 }
 
 // ".vorlanrc" here, else in the user's home directory (the password entry's,
-// or $HOME when there is none).
+// or $HOME when there is none); a directory of that name counts as none.
 FILE* OpenStartupFile() {
-  if (FILE* f = fopen(".vorlanrc", "r")) return f;
+  if (FILE* f = OpenFileForReading(".vorlanrc", nullptr)) return f;
   const char* home = nullptr;
   if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
   if (!home || !*home) home = getenv("HOME");
   if (!home) return nullptr;
   const std::string path = std::string(home) + "/.vorlanrc";
-  return fopen(path.c_str(), "r");
+  return OpenFileForReading(path.c_str(), nullptr);
 }
 
 // Runs the start-up file's lines that contain "path" (with_path) or those
@@ -252,7 +253,7 @@ void RunProgram(int argc, char** argv) {
     fflush(stdout);
   }
   BeginNewGame(1);
-  if (FILE* f = fopen("vorlan.cpf", "r")) {
+  if (FILE* f = OpenFileForReading("vorlan.cpf", nullptr)) {
     fclose(f);
     PrintMasked(kShowAlways, "using default personality file \"vorlan.cpf\"\n");
     LoadPersonalityFile("vorlan.cpf");

@@ -1,7 +1,5 @@
 #include "control/test_suite.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "control/interpreter.h"
 #include "control/mode_state.h"
 #include "control/output.h"
+#include "control/read_file.h"
 #include "control/search_limits.h"
 #include "control/setup.h"
 #include "control/setup_commands.h"
@@ -44,20 +43,7 @@ bool suite_running = false;
 
 char file_line[kInputBufferSize];
 
-FILE* OpenTestFile(const char* file_name) {
-  FILE* file = fopen(file_name, "r");
-  // A directory opens, but reads as nothing at all.
-  struct stat status;
-  if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
-    fclose(file);
-    file = nullptr;
-  }
-  if (!file) {
-    printf("file %s does not exist.\n", file_name);
-    fflush(stdout);
-  }
-  return file;
-}
+FILE* OpenTestFile(const char* file_name) { return OpenFileForReading(file_name, "file %s does not exist.\n"); }
 
 // Test positions are searched, never played from the book.
 void CloseBookFilesForTest() { CloseGameBookFiles(); }

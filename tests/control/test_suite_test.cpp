@@ -180,11 +180,11 @@ TEST(TestSuiteTest, MissingFileAndUsage) {
   EXPECT_NE(run.output.find("usage:  evtest <filename>\n"), std::string::npos) << run.output;
 }
 
-// A directory is a file that cannot be opened, for every command that reads test files.
+// A directory is refused by name, for every command that reads test files.
 TEST(TestSuiteTest, DirectoryAsFile) {
   const EngineRun run = RunEngine("test /tmp\nevtest /tmp\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(CountOf(run.output, "file /tmp does not exist.\n"), 2) << run.output;
+  EXPECT_EQ(CountOf(run.output, "/tmp is a directory, not a file.\n"), 2) << run.output;
 }
 
 // A test file may not start another test file (it could be itself).
