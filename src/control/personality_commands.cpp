@@ -13,6 +13,24 @@
 
 namespace {
 
+// The description without the blanks that pad it to its column.
+int TrimmedDescriptionLength(const char* description) {
+  int length = static_cast<int>(strlen(description));
+  while (length > 0 && description[length - 1] == ' ') length--;
+  return length;
+}
+
+// Refuses the values when the row does not take one of them: the search
+// settings have ranges outside which the search would not end.
+bool RefuseValuesOutsideRange(int row, const int32_t* values, int count) {
+  const int refused = FirstRefusedParameterValue(row, values, count);
+  if (refused < 0) return false;
+  const PersonalityParameter& p = PersonalityParameterTable[row];
+  PrintMasked(kShowAlways, "ERROR.  evaluation term %d (%.*s) takes values from %d to %d, not %d\n", row,
+              TrimmedDescriptionLength(p.description), p.description, p.range.low, p.range.high, values[refused]);
+  return true;
+}
+
 CommandResult SetPersonalityRow() {
   const int row = atoi(CommandWords[1]);
   if (row < 0 || row >= kParameterRows || ParameterRowValueCount(row) == 0) {
@@ -30,6 +48,7 @@ CommandResult SetPersonalityRow() {
     }
     const int32_t old_value = p.value[0];
     const int32_t value = atoi(CommandWords[2]);
+    if (RefuseValuesOutsideRange(row, &value, 1)) return kHandled;
     StorePersonalityParameter(row, &value, 1);
     if (!PersonalityLoading) PrintMasked(kShowGeneral, "%s old:%d  new:%d\n", p.description, old_value, p.value[0]);
     return kHandled;
@@ -41,6 +60,7 @@ CommandResult SetPersonalityRow() {
   }
   int32_t values[kMaxWords];
   for (int i = 0; i < count; i++) values[i] = atoi(CommandWords[i + 2]);
+  if (RefuseValuesOutsideRange(row, values, count)) return kHandled;
   StorePersonalityParameter(row, values, count);
   return kHandled;
 }
@@ -74,12 +94,8 @@ CommandResult ScaleCommand(SearchBlock*) {
   if (EngineIsBusy()) return kRefusedBusy;
   const int64_t percent = atoi(CommandWords[1]);
   for (auto& rank : MaterialImbalanceTable)
-    for (int32_t& entry : rank) {
-      // A wide product, kept inside the range every parameter keeps to.
-      int64_t v = static_cast<int64_t>(entry) * percent / 100;
-      if (v > kParameterValueLimit) v = kParameterValueLimit;
-      if (v < -kParameterValueLimit) v = -kParameterValueLimit;
-      entry = static_cast<int32_t>(v);
-    }
+    for (int32_t& entry : rank)
+      // A wide product, kept inside the range of the evaluation's values.
+      entry = ClampToParameterRange(kEvaluationValueRange, static_cast<int64_t>(entry) * percent / 100);
   return kHandled;
 }

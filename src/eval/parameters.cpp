@@ -183,34 +183,48 @@ int32_t DevelopmentNotCastled = 20;
 
 namespace {
 
-constexpr PersonalityParameter Heading(const char* text) { return {text, kParamHeading, 0, nullptr}; }
-constexpr PersonalityParameter Scalar(const char* text, int32_t* v) { return {text, kParamScalar, 0, v}; }
-constexpr PersonalityParameter Pair(const char* text, int32_t* v) { return {text, kParamPhasePair, 2, v}; }
+constexpr PersonalityParameter Heading(const char* text) {
+  return {text, kParamHeading, 0, nullptr, kEvaluationValueRange};
+}
+constexpr PersonalityParameter Scalar(const char* text, int32_t* v) {
+  return {text, kParamScalar, 0, v, kEvaluationValueRange};
+}
+// A search setting: values outside [low, high] are refused.
+constexpr PersonalityParameter Setting(const char* text, int32_t* v, int32_t low, int32_t high) {
+  return {text, kParamScalar, 0, v, {low, high, RangeRule::kRefuse}};
+}
+constexpr PersonalityParameter Pair(const char* text, int32_t* v) {
+  return {text, kParamPhasePair, 2, v, kEvaluationValueRange};
+}
 constexpr PersonalityParameter Array(const char* text, int32_t* v, int32_t size) {
-  return {text, kParamArray, size, v};
+  return {text, kParamArray, size, v, kEvaluationValueRange};
 }
 constexpr PersonalityParameter PieceSquare(const char* text, PhaseSideSquareTable& t) {
-  return {text, kParamPieceSquare, 256, &t.v[0][0][0]};
+  return {text, kParamPieceSquare, 256, &t.v[0][0][0], kEvaluationValueRange};
 }
 constexpr PersonalityParameter SideSquare(const char* text, SideSquareTable& t) {
-  return {text, kParamSideSquare, 128, &t.v[0][0]};
+  return {text, kParamSideSquare, 128, &t.v[0][0], kEvaluationValueRange};
 }
 constexpr PersonalityParameter RankTable(const char* text, PhaseSideRankTable& t) {
-  return {text, kParamRankTable, 32, &t.v[0][0][0]};
+  return {text, kParamRankTable, 32, &t.v[0][0][0], kEvaluationValueRange};
 }
+
+// A negative margin would prune moves that keep the material above alpha; a
+// margin past any material swing turns its pruning off.
+constexpr int32_t kMaxPruningMargin = kParameterValueLimit;
 
 }  // namespace
 
 // clang-format off
 PersonalityParameter PersonalityParameterTable[kParameterRows] = {
   /*   0 */ Heading("search options                       "),
-  /*   1 */ Scalar("check extension                      ", &CheckExtension),
-  /*   2 */ Scalar("null-move reduction                  ", &NullMoveReduction),
-  /*   3 */ Scalar("razoring margin                      ", &RazoringMargin),
-  /*   4 */ Scalar("futility margin                      ", &FutilityMargin),
-  /*   5 */ Scalar("extended futility margin             ", &ExtendedFutilityMargin),
-  /*   6 */ Scalar("LMR min distance to frontier         ", &LmrMinDistanceToFrontier),
-  /*   7 */ Scalar("LMR reduction                        ", &LmrReduction),
+  /*   1 */ Setting("check extension                      ", &CheckExtension, 0, kMaxCheckExtension),
+  /*   2 */ Setting("null-move reduction                  ", &NullMoveReduction, 0, kMaxNullMoveReduction),
+  /*   3 */ Setting("razoring margin                      ", &RazoringMargin, 0, kMaxPruningMargin),
+  /*   4 */ Setting("futility margin                      ", &FutilityMargin, 0, kMaxPruningMargin),
+  /*   5 */ Setting("extended futility margin             ", &ExtendedFutilityMargin, 0, kMaxPruningMargin),
+  /*   6 */ Setting("LMR min distance to frontier         ", &LmrMinDistanceToFrontier, 0, kMaxLmrFrontierDistance),
+  /*   7 */ Setting("LMR reduction                        ", &LmrReduction, 0, kMaxLmrReduction),
   /*   8 */ {}, /* 9 */ {},
   /*  10 */ Heading("raw piece values                     "),
   /*  11 */ Scalar("pawn value                           ", &PawnValue),
@@ -295,16 +309,30 @@ void PersonalityParametersChanged() {
   InvalidatePawnRecords();
 }
 
+int32_t ClampToParameterRange(const ParameterRange& range, int64_t v) {
+  if (v < range.low) return range.low;
+  if (v > range.high) return range.high;
+  return static_cast<int32_t>(v);
+}
+
+int FirstRefusedParameterValue(int row, const int32_t* values, int count) {
+  if (ParameterRowValueCount(row) == 0) return -1;
+  const ParameterRange& range = PersonalityParameterTable[row].range;
+  if (range.rule != RangeRule::kRefuse) return -1;
+  for (int i = 0; i < count; i++)
+    if (ClampToParameterRange(range, values[i]) != values[i]) return i;
+  return -1;
+}
+
 int StorePersonalityParameter(int row, const int32_t* values, int count) {
   const int expected = ParameterRowValueCount(row);
   if (expected == 0 || count != expected) return -1;
+  if (FirstRefusedParameterValue(row, values, count) >= 0) return kParameterValueRefused;
+  const PersonalityParameter& p = PersonalityParameterTable[row];
   int clamped = 0;
-  int32_t* target = PersonalityParameterTable[row].value;
   for (int i = 0; i < count; i++) {
-    int32_t v = values[i];
-    if (v > kParameterValueLimit) v = kParameterValueLimit, clamped++;
-    if (v < -kParameterValueLimit) v = -kParameterValueLimit, clamped++;
-    target[i] = v;
+    p.value[i] = ClampToParameterRange(p.range, values[i]);
+    if (p.value[i] != values[i]) clamped++;
   }
   PersonalityParametersChanged();
   return clamped;

@@ -16,11 +16,24 @@ enum ParameterKind : int32_t {
   kParamArray = 8,
 };
 
+// What a row does with a value outside its range.
+enum class RangeRule : uint8_t {
+  kClamp,   // evaluation rows: kept inside the overflow limit
+  kRefuse,  // search settings: a value outside would break the search
+};
+
+struct ParameterRange {
+  int32_t low;
+  int32_t high;
+  RangeRule rule;
+};
+
 struct PersonalityParameter {
   const char* description;  // 37 characters, or null for an empty slot
   int32_t kind;
   int32_t size;    // number of values; 0 for scalars and headings
   int32_t* value;  // the live values; null for headings
+  ParameterRange range;
 };
 
 constexpr int kParameterRows = 256;
@@ -104,17 +117,29 @@ extern int32_t DevelopmentThematic;      // row 111
 extern int32_t DevelopmentLosingCastle;  // row 112
 extern int32_t DevelopmentNotCastled;    // row 113
 
-// Every stored parameter value is kept inside this range, so that no product
-// the evaluation forms with it can overflow 32 bits.
+// Every evaluation value is kept inside this range, so that no product the
+// evaluation forms with it can overflow 32 bits.
 constexpr int32_t kParameterValueLimit = 10000;
+constexpr ParameterRange kEvaluationValueRange = {-kParameterValueLimit, kParameterValueLimit, RangeRule::kClamp};
 
 // Number of values a row holds (1 for a scalar, 0 for a heading or empty slot).
 int ParameterRowValueCount(int row);
 
-// Stores count values into a row, each clamped to the value limit. Returns the
-// number of values that had to be clamped, or -1 (nothing stored) when the
-// row holds no values or count differs from its value count. After a store
-// the king-safety table is rebuilt and every cached pawn record is void.
+// The nearest value to v inside the range.
+int32_t ClampToParameterRange(const ParameterRange& range, int64_t v);
+
+// Index of the first of count values that the row refuses (outside a range
+// whose rule is kRefuse), or -1 when it takes them all.
+int FirstRefusedParameterValue(int row, const int32_t* values, int count);
+
+// StorePersonalityParameter's answer when the row refuses a value.
+constexpr int kParameterValueRefused = -2;
+
+// Stores count values into a row. Returns the number of values that had to be
+// clamped into the row's range; -1 (nothing stored) when the row holds no
+// values or count differs from its value count; kParameterValueRefused
+// (nothing stored) when the row refuses one of them. After a store the
+// king-safety table is rebuilt and every cached pawn record is void.
 int StorePersonalityParameter(int row, const int32_t* values, int count);
 
 // Called after any change of the parameter values made outside

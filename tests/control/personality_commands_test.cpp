@@ -78,6 +78,82 @@ TEST(PersonalityCommand, SavedFileReloadsTheSameTableInAFreshProcess) {
   EXPECT_EQ(Listing(loaded.output), listing);
 }
 
+// A depth-3 search of a position with a mate in one: plenty of checks to
+// extend, and of quiet moves to reduce.
+constexpr char kDepthThreeSearch[] =
+    "setboard r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 0 1\nsd 3\nst 2\ngo\n";
+// Far beyond what the search needs, so that only a search that never ends
+// runs into it.
+constexpr double kSearchEndLimit = 120;
+
+// Runs the depth-3 search in an engine that has been given the lines first
+// and answers its node count, or "" when the search did not end.
+std::string NodesOfSearchAfter(EngineProcess& engine, const std::string& lines) {
+  engine.Send(lines);
+  engine.Mark();
+  engine.Send(kDepthThreeSearch);
+  if (!engine.WaitForText("time used:", kSearchEndLimit)) return "";
+  const std::string& out = engine.Output();
+  const size_t at = out.find("  n=", engine.MarkPosition());
+  return at == std::string::npos ? "" : out.substr(at, out.find(' ', at + 4) - at);
+}
+
+// Values that would deepen the tree without end (negative reductions, an
+// extension above one ply), each with the message that refuses it.
+struct RefusedSetting {
+  const char* line;
+  const char* message;
+};
+constexpr RefusedSetting kRefusedSettings[] = {
+    {"personality 2 -3\n", "ERROR.  evaluation term 2 (null-move reduction) takes values from 0 to 5, not -3\n"},
+    {"personality 7 -50\n", "ERROR.  evaluation term 7 (LMR reduction) takes values from 0 to 3, not -50\n"},
+    {"personality 1 3\n", "ERROR.  evaluation term 1 (check extension) takes values from 0 to 1, not 3\n"},
+};
+
+std::string BuiltInNodes() {
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + MakeTempDirectory()}, "");
+  return NodesOfSearchAfter(engine, "");
+}
+
+TEST(PersonalityCommand, RefusesSearchSettingsOutsideTheirRanges) {
+  const std::string built_in = BuiltInNodes();
+  ASSERT_NE(built_in, "");
+  for (const RefusedSetting& c : kRefusedSettings) {
+    EngineProcess engine({}, {"VORLAN_LOG_PATH=" + MakeTempDirectory()}, "");
+    // The search that follows is the built-in one, node for node.
+    EXPECT_EQ(NodesOfSearchAfter(engine, c.line), built_in) << c.line << engine.Output();
+    EXPECT_NE(engine.Output().find(c.message), std::string::npos) << engine.Output();
+    EXPECT_EQ(engine.Output().find("old:"), std::string::npos) << engine.Output();
+  }
+}
+
+TEST(PersonalityCommand, FileRefusesSearchSettingsOutsideTheirRanges) {
+  const std::string built_in = BuiltInNodes();
+  ASSERT_NE(built_in, "");
+  const std::string dir = MakeTempDirectory();
+  const std::string file = dir + "/wild.cpf";
+  FILE* f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  for (const RefusedSetting& c : kRefusedSettings) fputs(c.line, f);
+  // The rows after a refused one are still set.
+  fputs("personality 98 17\nexit\n", f);
+  fclose(f);
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+  EXPECT_EQ(NodesOfSearchAfter(engine, "personality load " + file + "\n"), built_in) << engine.Output();
+  size_t at = 0;
+  for (const RefusedSetting& c : kRefusedSettings) {
+    at = engine.Output().find(c.message, at);
+    ASSERT_NE(at, std::string::npos) << c.message << engine.Output();
+  }
+  engine.Mark();
+  engine.Send("personality list\n");
+  ASSERT_TRUE(engine.WaitForText("113  development not castled", kSearchEndLimit)) << engine.Output();
+  EXPECT_NE(engine.Output().find(" 98  king king tropism (endgame)                17\n"), std::string::npos)
+      << engine.Output();
+  EXPECT_NE(engine.Output().find("  2  null-move reduction                         3\n"), std::string::npos)
+      << engine.Output();
+}
+
 TEST(ScaleCommand, MultipliesTheImbalanceTableWithinTheLimit) {
   int32_t saved[9][9];
   memcpy(saved, MaterialImbalanceTable, sizeof(saved));
@@ -92,11 +168,28 @@ TEST(ScaleCommand, MultipliesTheImbalanceTableWithinTheLimit) {
                         {30, "scale", 0},
                         {9000, "scale 200", kParameterValueLimit},
                         {3, "scale 2000000000", kParameterValueLimit},
-                        {-3, "scale 2000000000", -kParameterValueLimit}};
+                        {-3, "scale 2000000000", -kParameterValueLimit},
+                        {-3, "scale -2000000000", kParameterValueLimit}};
   for (const Case& c : cases) {
     MaterialImbalanceTable[4][5] = c.entry;
     Dispatch(c.line);
     EXPECT_EQ(MaterialImbalanceTable[4][5], c.scaled) << c.line << " of " << c.entry;
+  }
+  memcpy(MaterialImbalanceTable, saved, sizeof(saved));
+}
+
+TEST(ScaleCommand, NeverLeavesARange) {
+  int32_t saved[9][9];
+  memcpy(saved, MaterialImbalanceTable, sizeof(saved));
+  for (const char* line : {"scale 2000000000", "scale -2000000000", "scale -2000000000", "scale 0"}) {
+    Dispatch(line);
+    for (const auto& rank : MaterialImbalanceTable)
+      for (const int32_t entry : rank) EXPECT_EQ(ClampToParameterRange(kEvaluationValueRange, entry), entry) << line;
+    for (int row = 0; row < kParameterRows; row++) {
+      const PersonalityParameter& p = PersonalityParameterTable[row];
+      for (int i = 0; i < ParameterRowValueCount(row); i++)
+        EXPECT_EQ(ClampToParameterRange(p.range, p.value[i]), p.value[i]) << line << " row " << row;
+    }
   }
   memcpy(MaterialImbalanceTable, saved, sizeof(saved));
 }

@@ -112,6 +112,49 @@ TEST(ParameterTable, StoreClampsAndRejects) {
   EXPECT_GT(KingSafetyTable[15][15], 0);
 }
 
+TEST(ParameterTable, BuiltInValuesLieInsideTheirRanges) {
+  for (int row = 0; row < kParameterRows; row++) {
+    const PersonalityParameter& p = PersonalityParameterTable[row];
+    for (int i = 0; i < ParameterRowValueCount(row); i++)
+      EXPECT_EQ(ClampToParameterRange(p.range, p.value[i]), p.value[i]) << row << "[" << i << "]";
+    if (!p.value) continue;
+    // The search settings refuse; the evaluation rows keep the overflow limit.
+    const bool setting = row >= 1 && row <= 7;
+    EXPECT_EQ(p.range.rule, setting ? RangeRule::kRefuse : RangeRule::kClamp) << row;
+    if (!setting) {
+      EXPECT_EQ(p.range.low, kEvaluationValueRange.low) << row;
+      EXPECT_EQ(p.range.high, kEvaluationValueRange.high) << row;
+    }
+  }
+}
+
+// No setting may deepen the tree: reductions, margins and distances are never
+// negative, and a check extension never exceeds the ply it replaces.
+TEST(ParameterTable, SearchSettingsCannotDeepenTheTree) {
+  for (int row = 1; row <= 7; row++) EXPECT_GE(PersonalityParameterTable[row].range.low, 0) << row;
+  EXPECT_LE(PersonalityParameterTable[1].range.high, 1);
+}
+
+TEST(ParameterTable, SearchSettingsRefuseValuesOutsideTheirRanges) {
+  for (int row = 1; row <= 7; row++) {
+    RowGuard guard(row);
+    const ParameterRange range = PersonalityParameterTable[row].range;
+    int32_t& live = PersonalityParameterTable[row].value[0];
+    for (const int32_t v : {range.low, range.high}) {
+      EXPECT_EQ(StorePersonalityParameter(row, &v, 1), 0) << row << " " << v;
+      EXPECT_EQ(live, v) << row;
+    }
+    for (const int32_t v : {range.low - 1, range.high + 1, -kParameterValueLimit - 1}) {
+      EXPECT_EQ(FirstRefusedParameterValue(row, &v, 1), 0) << row << " " << v;
+      EXPECT_EQ(StorePersonalityParameter(row, &v, 1), kParameterValueRefused) << row << " " << v;
+      EXPECT_EQ(live, range.high) << row;
+    }
+  }
+  // An evaluation row takes any value and clamps it.
+  const int32_t far = -2000000000;
+  EXPECT_EQ(FirstRefusedParameterValue(23, &far, 1), -1);
+}
+
 TEST(ParameterTable, KingSafetyTableFromBuiltInRows) {
   EXPECT_EQ(KingSafetyTable[0][0], 0);
   EXPECT_EQ(KingSafetyTable[0][15], 360);
