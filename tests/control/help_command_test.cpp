@@ -1,13 +1,130 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "control/engine_process.h"
+#include "control/interpreter.h"
 #include "test_support.h"
 
 namespace {
+
+const std::string kProjectDirectory = std::string(VORLAN_TEST_DATA) + "/../..";
+
+// The words of the command table, each once, in table order.
+std::vector<const CommandEntry*> CommandWordEntries() {
+  std::vector<const CommandEntry*> entries;
+  for (int i = 0; i < CommandTableEntries; i++) {
+    const CommandEntry& e = CommandTable[i];
+    if (!e.word) continue;
+    const bool seen = std::any_of(entries.begin(), entries.end(),
+                                  [&](const CommandEntry* o) { return std::string(o->word) == e.word; });
+    if (!seen) entries.push_back(&e);
+  }
+  return entries;
+}
+
+struct HelpSection {
+  std::string header;               // the whole header line
+  std::vector<std::string> topics;  // its words, between '<' and '>'
+  std::string body;                 // the lines up to "<end>"
+};
+
+// The sections after the command list, read as the help command reads them.
+std::vector<HelpSection> ReadHelpSections(const std::string& text) {
+  std::vector<HelpSection> sections;
+  std::istringstream in(text);
+  std::string line;
+  HelpSection* open = nullptr;
+  while (std::getline(in, line)) {
+    if (line == "<end>") {
+      open = nullptr;
+    } else if (line[0] == '<' && line.compare(0, 5, "<end>") != 0) {
+      sections.push_back({line, {}, ""});
+      open = &sections.back();
+      std::istringstream words(line.substr(1, line.find('>') - 1));
+      for (std::string w; words >> w;) open->topics.push_back(w);
+    } else if (open) {
+      open->body += line + "\n";
+    }
+  }
+  return sections;
+}
+
+bool Lists(const HelpSection& s, const std::string& word) {
+  return std::find(s.topics.begin(), s.topics.end(), word) != s.topics.end();
+}
+
+// word stands in text with no letter or digit next to it.
+bool NamesWord(const std::string& text, const std::string& word) {
+  auto plain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool open_before = at == 0 || !plain(text[at - 1]);
+    const size_t after = at + word.size();
+    if (open_before && (after == text.size() || !plain(text[after]))) return true;
+  }
+  return false;
+}
+
+std::string ShippedHelpFile() { return ReadTextFile(kProjectDirectory + "/vorlan.hlp"); }
+
+// help finds the first header that contains the topic anywhere: for every
+// command word that header must be the word's own section, and the command
+// list must name the word too.
+TEST(HelpCommand, FirstHeaderContainingEachCommandWordListsIt) {
+  const std::string shipped = ShippedHelpFile();
+  const std::vector<HelpSection> sections = ReadHelpSections(shipped);
+  ASSERT_FALSE(sections.empty());
+  const std::string list = shipped.substr(0, shipped.find("<end>\n"));
+  for (const CommandEntry* e : CommandWordEntries()) {
+    const std::string word = e->word;
+    auto first = std::find_if(sections.begin(), sections.end(),
+                              [&](const HelpSection& s) { return s.header.find(word) != std::string::npos; });
+    ASSERT_NE(first, sections.end()) << word;
+    EXPECT_TRUE(Lists(*first, word)) << word << " lands in " << first->header;
+    EXPECT_TRUE(NamesWord(first->body, word)) << word << " is not explained in " << first->header;
+    EXPECT_NE(first->body.find("Example:  "), std::string::npos) << first->header;
+    EXPECT_TRUE(NamesWord(list, word)) << word << " is missing from the command list";
+  }
+}
+
+// Every command word asked through the program, from the project directory:
+// the answer is the section that lists the word. A marker topic that no
+// header holds closes each answer with its sorry line.
+TEST(HelpCommand, EveryCommandWordShowsItsOwnSection) {
+  const std::string dir = MakeTempDirectory();
+  const std::vector<HelpSection> sections = ReadHelpSections(ShippedHelpFile());
+  const std::vector<const CommandEntry*> entries = CommandWordEntries();
+  std::string lines;
+  for (size_t i = 0; i < entries.size(); i++) {
+    std::string topic = entries[i]->word;
+    // "help create" is the create command itself (it matches on word 1):
+    // a leading part of the word still finds its section.
+    if (entries[i]->match == CommandMatch::kExactSecondWord) topic.pop_back();
+    lines += "help " + topic + "\nhelp @@" + std::to_string(i) + "\n";
+  }
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, kProjectDirectory);
+  engine.Send(lines + "quit\n");
+  ASSERT_EQ(engine.WaitExit(60), 0);
+  const std::string out = engine.Output();
+  size_t from = 0;
+  for (size_t i = 0; i < entries.size(); i++) {
+    const std::string word = entries[i]->word;
+    const std::string marker = "Sorry, no help available for \"@@" + std::to_string(i) + "\"\n";
+    const size_t end = out.find(marker, from);
+    ASSERT_NE(end, std::string::npos) << word << "\n" << out.substr(from);
+    const std::string answer = out.substr(from, end - from);
+    from = end + marker.size();
+    EXPECT_EQ(answer.find("Sorry, no help available"), std::string::npos) << word;
+    auto own = std::find_if(sections.begin(), sections.end(), [&](const HelpSection& s) { return Lists(s, word); });
+    ASSERT_NE(own, sections.end()) << word;
+    EXPECT_NE(answer.find(own->body), std::string::npos) << word << " shows:\n" << answer;
+  }
+}
 
 TEST(HelpCommand, FirstSectionTopicsAndAMissingFile) {
   const std::string dir = MakeTempDirectory();
@@ -31,7 +148,12 @@ TEST(HelpCommand, FirstSectionTopicsAndAMissingFile) {
   EXPECT_NE(out.find(first), std::string::npos) << out;
   EXPECT_EQ(out.find("<return> for more"), std::string::npos);
   EXPECT_NE(out.find("Sorry, no help available for \"nosuch\"\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Protocol and program:\n"), std::string::npos) << out;
+  // "<end>" closes a section and names no topic: "end" finds its own section.
+  const std::vector<HelpSection> sections = ReadHelpSections(shipped);
+  auto end_section =
+      std::find_if(sections.begin(), sections.end(), [](const HelpSection& s) { return Lists(s, "end"); });
+  ASSERT_NE(end_section, sections.end());
+  EXPECT_NE(out.find(end_section->body), std::string::npos) << out;
   // A line for every command of the program.
   for (const char* word : {"savegame", "personality", "display", "list", "help", "xboard", "smpmt"})
     EXPECT_NE(first.find("\n  " + std::string(word)), std::string::npos) << word;
