@@ -218,9 +218,9 @@ FILE* OpenCounted(CountedFile* counted) {
     return static_cast<ssize_t>(fread(buffer, 1, size, static_cast<CountedFile*>(c)->file));
   };
   io.write = [](void* c, const char* buffer, size_t size) -> ssize_t {
-    CountedFile* const counted = static_cast<CountedFile*>(c);
-    const size_t n = fwrite(buffer, 1, size, counted->file);
-    counted->written += n;
+    CountedFile* const stream = static_cast<CountedFile*>(c);
+    const size_t n = fwrite(buffer, 1, size, stream->file);
+    stream->written += n;
     return static_cast<ssize_t>(n);
   };
   io.seek = [](void* c, off64_t* offset, int whence) -> int {
