@@ -357,20 +357,14 @@ MergeOutcome MergeRuns(FILE* out, BookSortRuns* runs, const BuildSettings& setti
       uint32_t status = current.status;
       if (!settings.start_book) status += std::min<uint32_t>(current.count, kBookCountLimit);
       const BookRecord record{current.key, status, 0.0f};
-      if (write_ok && !WriteBookRecords(out, 1, &record)) {
-        WriteFailedMessage();
-        write_ok = false;
-      }
+      write_ok = write_ok && WriteBookRecords(out, 1, &record);
       at += kBookRecordBytes;
       stats->unique++;
       cluster_count++;
       stats->longest_cluster = std::max(stats->longest_cluster, static_cast<int>(cluster_count));
     }
     if (!more || BookIndexOf(entry.key) != cluster_index) {
-      if (write_ok && !FinishCluster(out, cluster_at, cluster_count, at)) {
-        WriteFailedMessage();
-        write_ok = false;
-      }
+      write_ok = write_ok && FinishCluster(out, cluster_at, cluster_count, at);
       if (!more) break;
       cluster_at = at;
       at += 4;
@@ -391,6 +385,7 @@ MergeOutcome MergeRuns(FILE* out, BookSortRuns* runs, const BuildSettings& setti
   EncodeLe32(kBookVersionWord, version);
   write_ok = write_ok && fseek(out, 0, SEEK_SET) == 0 && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
              fseek(out, static_cast<long>(at), SEEK_SET) == 0 && fwrite(version, 1, 4, out) == 4 && fflush(out) == 0;
+  // One message for the whole file, wherever its writing first failed.
   if (!write_ok) {
     WriteFailedMessage();
     return MergeOutcome::kWriteFailed;
@@ -471,9 +466,8 @@ CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words) {
         built = false;
       }
     }
-    MergeOutcome outcome = MergeOutcome::kDone;
     if (built) {
-      outcome = MergeRuns(out.stream, &runs, settings, &stats);
+      const MergeOutcome outcome = MergeRuns(out.stream, &runs, settings, &stats);
       if (outcome == MergeOutcome::kTooLarge)
         PrintMasked(kShowAlways, "ERROR!  book file would reach 2 GiB, build stopped.\n");
       built = outcome == MergeOutcome::kDone;
@@ -482,12 +476,10 @@ CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words) {
       PrintMasked(kShowAlways, "ERROR!  unable to rename %s to %s.\n", out.name.c_str(), out.target.c_str());
       built = false;
     }
+    // A failed build has said why; its figures would describe no book.
     if (built) {
-      CloseBookStream(BookFileHandle);
-      BookFileHandle = out.stream;
+      UseBuiltBook(out.stream, settings.start_book);
       out.stream = nullptr;
-    }
-    if (outcome == MergeOutcome::kDone && stats.parsed) {
       PrintMasked(kShowAlways, "\n\nparsed %lld moves (%lld games).\n", static_cast<long long>(stats.parsed),
                   static_cast<long long>(stats.games));
       PrintMasked(kShowAlways, "found %lld errors during parsing.\n", static_cast<long long>(stats.errors));

@@ -22,10 +22,34 @@ int BookRejectMask = kBookMarkBlunder | kBookMarkDubious;
 
 namespace {
 
+constexpr size_t kBookPathSize = kDirectorySize + 16;
+
+void BookPath(const char* name, char* path) { snprintf(path, kBookPathSize, "%s/%s", BookDirectory, name); }
+
 FILE* OpenInBookDirectory(const char* name, const char* mode) {
-  char path[kDirectorySize + 16];
-  snprintf(path, sizeof(path), "%s/%s", BookDirectory, name);
+  char path[kBookPathSize];
+  BookPath(name, path);
   return fopen(path, mode);
+}
+
+void ReportDamagedBook(const char* path) {
+  PrintMasked(kShowAlways, "ERROR!  book file [%s] is damaged, not used.\n", path);
+}
+
+// A book whose index cannot be right is reported and closed: no move comes
+// from it and learning never writes into it. *damaged tells the caller.
+FILE* RefuseDamagedBook(FILE* stream, const char* path, bool* damaged) {
+  *damaged = stream && !BookIndexIsSound(stream);
+  if (!*damaged) return stream;
+  ReportDamagedBook(path);
+  fclose(stream);
+  return nullptr;
+}
+
+FILE* OpenSoundBookInDirectory(const char* name, const char* mode, bool* damaged) {
+  char path[kBookPathSize];
+  BookPath(name, path);
+  return RefuseDamagedBook(fopen(path, mode), path, damaged);
 }
 
 FILE** const book_handles[] = {&BookFileHandle, &BooksFileHandle, &ComputerBookHandle, &StartBookHandle};
@@ -46,9 +70,11 @@ void OpenBookFiles() {
       PrintMasked(kShowGeneral, "book is disabled\n");
     }
   }
-  BooksFileHandle = StartBookHandle = OpenInBookDirectory("books.bin", "rb");
-  if (!BooksFileHandle) PrintMasked(kShowGeneral, "unable to open book file [%s/books.bin].\n", BookDirectory);
-  ComputerBookHandle = OpenInBookDirectory("bookc.bin", "rb");
+  bool damaged;
+  BooksFileHandle = StartBookHandle = OpenSoundBookInDirectory("books.bin", "rb", &damaged);
+  if (!BooksFileHandle && !damaged)
+    PrintMasked(kShowGeneral, "unable to open book file [%s/books.bin].\n", BookDirectory);
+  ComputerBookHandle = OpenSoundBookInDirectory("bookc.bin", "rb", &damaged);
   if (ComputerBookHandle)
     PrintMasked(kShowGeneral, "found computer opening book file [%s/bookc.bin].\n", BookDirectory);
   if (BookFileHandle && !BookFilePassesVersionCheck(BookFileHandle)) {
@@ -56,6 +82,10 @@ void OpenBookFiles() {
     CloseBookStream(BookFileHandle);
     CloseBookStream(StartBookHandle);
     CloseBookStream(BooksFileHandle);
+  } else if (BookFileHandle) {
+    char path[kBookPathSize];
+    BookPath("book.bin", path);
+    BookFileHandle = RefuseDamagedBook(BookFileHandle, path, &damaged);
   }
 }
 
@@ -91,12 +121,26 @@ void UseStartBook(FILE* stream) {
 }
 
 void OpenPlayerStartBook(const char* fileName, const char* player) {
-  FILE* const stream = fopen(fileName, "rb");
+  bool damaged;
+  FILE* const stream = RefuseDamagedBook(fopen(fileName, "rb"), fileName, &damaged);
   if (!stream) {
-    PrintMasked(kShowAlways, "Error!  unable to open %s for player %s.\n", fileName, player);
+    if (!damaged) PrintMasked(kShowAlways, "Error!  unable to open %s for player %s.\n", fileName, player);
     return;
   }
   UseStartBook(stream);
+}
+
+void UseBuiltBook(FILE* stream, bool startBook) {
+  if (!startBook) {
+    CloseBookStream(BookFileHandle);
+    BookFileHandle = stream;
+    return;
+  }
+  // A new start book replaces books.bin for the games to come too; the main
+  // book stays as it was.
+  CloseBookStream(BooksFileHandle);
+  UseStartBook(stream);
+  BooksFileHandle = stream;
 }
 
 namespace {
@@ -108,13 +152,14 @@ void BookOff() {
 
 void BookOn() {
   if (BookFileHandle) return;
-  BookFileHandle = OpenInBookDirectory("book.bin", "rb+");
+  bool damaged, start_damaged;
+  BookFileHandle = OpenSoundBookInDirectory("book.bin", "rb+", &damaged);
   // The start book is only ever read.
-  FILE* const start = OpenInBookDirectory("books.bin", "rb");
+  FILE* const start = OpenSoundBookInDirectory("books.bin", "rb", &start_damaged);
   if (start) UseStartBook(start);
   if (BookFileHandle)
     PrintMasked(kShowAlways, "book file enabled.\n");
-  else
+  else if (!damaged)
     ReportBookMissing();
 }
 

@@ -49,5 +49,9 @@ void UseStartBook(FILE* stream);
 // start book in use stays.
 void OpenPlayerStartBook(const char* fileName, const char* player);
 
+// A book the builder has just written: a main book becomes book.bin in use,
+// a start book the start book in use (and after every new game).
+void UseBuiltBook(FILE* stream, bool startBook);
+
 CommandResult BookCommand(SearchBlock* tree);
 CommandResult ShowCommand(SearchBlock* tree);

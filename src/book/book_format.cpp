@@ -1,6 +1,8 @@
 #include "book/book_format.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "board/board.h"
 
@@ -148,6 +150,30 @@ int BookFilePassesVersionCheck(FILE* stream) {
   uint32_t word;
   if (size < kBookIndexBytes + 4 || !ReadBookWordAt(stream, size - 4, &word)) return 0;
   return BookVersionAccepted(word);
+}
+
+int BookIndexIsSound(FILE* stream) {
+  const long size = StreamSize(stream);
+  if (size < kBookIndexBytes + 4 || fseek(stream, 0, SEEK_SET) != 0) return 0;
+  std::vector<unsigned char> bytes(kBookIndexBytes);
+  if (fread(bytes.data(), 1, bytes.size(), stream) != bytes.size()) return 0;
+  std::vector<int32_t> offsets;
+  for (int i = 0; i < kBookIndexEntries; i++) {
+    const int32_t offset = static_cast<int32_t>(DecodeLe32(&bytes[4 * static_cast<size_t>(i)]));
+    if (offset > 0) offsets.push_back(offset);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  // Clusters end before the version word, and each before the next begins.
+  const int64_t records_end = static_cast<int64_t>(size) - 4;
+  for (size_t i = 0; i < offsets.size(); i++) {
+    const int64_t at = offsets[i];
+    uint32_t count;
+    if (at < kBookIndexBytes || at + 4 > records_end || !ReadBookWordAt(stream, offsets[i], &count)) return 0;
+    const int64_t limit = i + 1 < offsets.size() ? offsets[i + 1] : records_end;
+    if (static_cast<int64_t>(count) * kBookRecordBytes > limit - at - 4) return 0;
+  }
+  return 1;
 }
 
 int ParseMoveAnnotationMarks(const char* text) {

@@ -87,5 +87,10 @@ int BookVersionAccepted(uint32_t word);
 // 1 when stream is a book whose version word (after a whole index) is accepted.
 int BookFilePassesVersionCheck(FILE* stream);
 
+// 1 when stream holds a whole index whose every entry names no cluster or a
+// cluster lying wholly between the index and the version word, no two
+// clusters overlapping. Several entries may name the same cluster.
+int BookIndexIsSound(FILE* stream);
+
 // Flags of the annotation marks in text: "??" 1, "?" 2, "=" 4, "!" 8, "!!" 16.
 int ParseMoveAnnotationMarks(const char* text);

@@ -1,5 +1,6 @@
 #include "book/learn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -107,9 +108,14 @@ void ClearLearnValues() {
   if (!BookFileHandle) return;
   static int32_t index[kBookIndexEntries];
   uint32_t entry;
+  int clusters = 0;
   for (int i = 0; i < kBookIndexEntries; i++)
-    index[i] = ReadBookWordAt(BookFileHandle, 4L * i, &entry) ? static_cast<int32_t>(entry) : 0;
-  for (int i = 0; i < kBookIndexEntries; i++) {
+    if (ReadBookWordAt(BookFileHandle, 4L * i, &entry) && static_cast<int32_t>(entry) > 0)
+      index[clusters++] = static_cast<int32_t>(entry);
+  // Entries may share a cluster; each is rewritten once.
+  std::sort(index, index + clusters);
+  clusters = static_cast<int>(std::unique(index, index + clusters) - index);
+  for (int i = 0; i < clusters; i++) {
     const int total = BookClusterRecordCount(BookFileHandle, index[i]);
     for (int done = 0; done < total;) {
       const long at = static_cast<long>(index[i]) + 4 + static_cast<long>(done) * kBookRecordBytes;

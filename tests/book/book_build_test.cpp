@@ -4,6 +4,8 @@
 // fresh engine plays from a built book; the sorted runs merge in key order.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <set>
@@ -215,6 +217,94 @@ TEST(BookBuild, BuiltBookAnswersGo) {
     const bool e4 = out.find("White(1): e4") != std::string::npos;
     const bool d4 = out.find("White(1): d4") != std::string::npos;
     EXPECT_TRUE(e4 != d4) << out;
+  }
+}
+
+// A start book built while book.bin is in use becomes the start book only:
+// the game's book moves still come from book.bin with the start book's
+// choice, and result learning writes into book.bin, never the start book.
+TEST(BookBuild, StartBookBuildKeepsTheMainBook) {
+  const std::string dir = MakeTempDirectory();
+  const std::string book = dir + "/book.bin";
+  WriteTestBook(book, {{kStartFen, "e4", 100, kWW}, {kStartFen, "d4", 1, kWW}});
+  // The start book's play percentage makes the rare d4 the only choice.
+  WriteFile(dir + "/games.pgn", Game("1-0", "1. d4 {play 100} 1-0"));
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+  auto play = [&](const std::string& lines, const std::string& prompt) {
+    engine.Mark();
+    engine.Send(lines);
+    EXPECT_TRUE(engine.WaitForText(prompt, 120)) << engine.Output();
+  };
+  play("books create games.pgn 1\n", "time used:");
+  play("echo x\n", "White(1): ");
+  const std::string start_book = ReadTextFile(dir + "/books.bin");
+  ASSERT_FALSE(start_book.empty()) << engine.Output();
+  play("ponder off\nlearn 2\nsd 2\ngo\n", "Black(1): ");
+  play("e5\n", "Black(2): ");
+  play("h6\n", "Black(3): ");
+  play("result 0-1\necho x\n", "LearnBook() executed\n");
+  engine.Send("quit\n");
+  ASSERT_EQ(engine.WaitExit(60), 0) << engine.Output();
+  EXPECT_NE(engine.Output().find("White(1): d4"), std::string::npos) << engine.Output();
+  EXPECT_FLOAT_EQ(ReadTestBookRecord(book, BookEntryKey(kStartFen, "d4")).learn, -3.0f) << engine.Output();
+  EXPECT_EQ(ReadTestBookRecord(book, BookEntryKey(kStartFen, "e4")).learn, 0.0f);
+  EXPECT_TRUE(ReadTextFile(dir + "/books.bin") == start_book) << "the start book stays as built";
+}
+
+// Limits the size of the files that children started meanwhile may write,
+// with the signal for a too-large write ignored, so that their writes fail
+// the way a full disk fails them.
+class ChildFileSizeLimit {
+ public:
+  explicit ChildFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    saved_signal_ = signal(SIGXFSZ, SIG_IGN);
+  }
+  ~ChildFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, saved_signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_signal_)(int) = nullptr;
+};
+
+// A build whose files cannot be written says so once and prints no figures;
+// the old book stays as it was and in use, and nothing is left behind.
+TEST(BookBuild, FailedWriteReportsOnlyTheFailure) {
+  const struct {
+    const char* what;
+    rlim_t limit;
+    std::string printed;  // what the build prints between its prompts
+  } cases[] = {
+      {"the sorted run cannot be written", 0,
+       "parsing pgn move file (100k moves/dot)\nERROR!  write failed, disk probably full.\n"},
+      {"the book cannot be written whole", 64 * 1024,
+       "parsing pgn move file (100k moves/dot)\nS  <done>\nmerging sorted files (1) (100k/dot)\n"
+       "ERROR!  write failed, disk probably full.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = MakeTempDirectory();
+    WriteTestBook(dir + "/book.bin", {{kStartFen, "Nf3", 10, kWW}});
+    const std::string before = ReadTextFile(dir + "/book.bin");
+    WriteFile(dir + "/games.pgn", Game("1-0", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0"));
+    std::string out;
+    {
+      ChildFileSizeLimit limit(c.limit);
+      EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+      engine.Send("ponder off\nbook create games.pgn 10\nsd 4\ngo\nquit\n");
+      EXPECT_EQ(engine.WaitExit(120), 0) << c.what << "\n" << engine.Output();
+      out = engine.Output();
+    }
+    EXPECT_NE(out.find("White(1): " + c.printed + "White(1): "), std::string::npos) << c.what << "\n" << out;
+    EXPECT_EQ(out.find("parsed "), std::string::npos) << c.what;
+    EXPECT_TRUE(ReadTextFile(dir + "/book.bin") == before) << c.what;
+    EXPECT_EQ(LeftoverFiles(dir), "") << c.what;
+    EXPECT_NE(out.find("               book moves {Nf3}\n"), std::string::npos) << c.what << "\n" << out;
   }
 }
 

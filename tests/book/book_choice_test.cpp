@@ -123,7 +123,7 @@ TEST(BookChoice, LearnMarksAndTheStatisticsTables) {
 }
 
 // Books that must give no move leave it to the search; a damaged file never
-// crashes the engine, and a count beyond the file reads the records there.
+// crashes the engine, and one whose index cannot be right is refused.
 TEST(BookChoice, SilentAndDamagedBooksLeaveTheMoveToTheSearch) {
   const uint64_t start = PositionKey(kStartFen);
   const int entry = BookIndexOf(start);
@@ -171,7 +171,8 @@ TEST(BookChoice, SilentAndDamagedBooksLeaveTheMoveToTheSearch) {
        "ERROR!  book.bin not made by version 20.17 or later"},
       {"index cut short", [&](const std::string& p) { raw(p, first, {}, 70000); },
        "ERROR!  book.bin not made by version 20.17 or later"},
-      {"entry past the end", [&](const std::string& p) { raw(p, first + 4096, {kBookVersionWord}); }, ""},
+      {"entry past the end", [&](const std::string& p) { raw(p, first + 4096, {kBookVersionWord}); },
+       "ERROR!  book file [./book.bin] is damaged, not used.\n"},
       {"count 0xFFFFFFFF",
        [&](const std::string& p) {
          std::vector<uint32_t> t = {0xFFFFFFFF};
@@ -179,7 +180,7 @@ TEST(BookChoice, SilentAndDamagedBooksLeaveTheMoveToTheSearch) {
          t.push_back(kBookVersionWord);
          raw(p, first, t);
        },
-       "               book moves {e4}\n"},
+       "ERROR!  book file [./book.bin] is damaged, not used.\n"},
       {"last record cut",
        [&](const std::string& p) {
          std::vector<uint32_t> t = {2};

@@ -109,18 +109,12 @@ class DamagedBook : public ::testing::Test {
     return f;
   }
   static std::vector<unsigned char> Cluster(uint32_t count, int records, bool version = true) {
-    std::vector<unsigned char> bytes(4);
+    const size_t records_end = 4 + static_cast<size_t>(kBookRecordBytes) * static_cast<size_t>(records);
+    std::vector<unsigned char> bytes(records_end + (version ? 4 : 0), 0);
     EncodeLe32(count, bytes.data());
-    for (int i = 0; i < records; i++) {
-      unsigned char r[16] = {};
-      r[0] = static_cast<unsigned char>(i + 1);
-      bytes.insert(bytes.end(), r, r + 16);
-    }
-    if (version) {
-      unsigned char w[4];
-      EncodeLe32(kBookVersionWord, w);
-      bytes.insert(bytes.end(), w, w + 4);
-    }
+    for (int i = 0; i < records; i++)
+      bytes[4 + static_cast<size_t>(kBookRecordBytes) * i] = static_cast<unsigned char>(i + 1);
+    if (version) EncodeLe32(kBookVersionWord, bytes.data() + records_end);
     return bytes;
   }
   uint64_t key_ = 0;
@@ -170,6 +164,41 @@ TEST_F(DamagedBook, ClusterLargerThanTheBufferIsCutToTheRoomGiven) {
   int32_t offset;
   EXPECT_EQ(ReadBookClusterOf(f, key_, records, kBookClusterRoom, &offset), kBookClusterRoom);
   EXPECT_EQ(ReadBookClusterOf(f, key_, records, 100, &offset), 100);
+  fclose(f);
+}
+
+// The index is sound when every entry names no cluster or a cluster that
+// fits between the index and the version word.
+TEST_F(DamagedBook, IndexIsSoundOnlyWhenEveryClusterFitsTheFile) {
+  const uint32_t first = static_cast<uint32_t>(kBookIndexBytes);
+  const struct {
+    const char* what;
+    uint32_t offset;
+    std::vector<unsigned char> tail;
+    int sound;
+  } cases[] = {
+      {"two records", first, Cluster(2, 2), 1},
+      {"no cluster", kBookNoCluster, Cluster(2, 2), 1},
+      {"entry 0", 0, Cluster(2, 2), 1},
+      {"a negative entry", 0x80000000u, Cluster(2, 2), 1},
+      {"count 0", first, Cluster(0, 0), 1},
+      {"more records than a reader holds", first, Cluster(9000, 9000), 1},
+      {"entry inside the index", first - 4, Cluster(2, 2), 0},
+      {"entry 1", 1, Cluster(2, 2), 0},
+      {"entry past the end", first + 1000, Cluster(2, 2), 0},
+      {"entry at the version word", first + 4 + 2 * 16, Cluster(2, 2), 0},
+      {"count 0xFFFFFFFF", first, Cluster(0xFFFFFFFF, 3), 0},
+      {"count one beyond the records", first, Cluster(3, 2), 0},
+      {"no version word", first, Cluster(2, 2, false), 0},
+  };
+  for (const auto& c : cases) {
+    FILE* f = Book(c.offset, c.tail);
+    EXPECT_EQ(BookIndexIsSound(f), c.sound) << c.what;
+    fclose(f);
+  }
+  FILE* f = tmpfile();
+  fwrite("not a book\n", 1, 11, f);
+  EXPECT_EQ(BookIndexIsSound(f), 0) << "too short for an index";
   fclose(f);
 }
 

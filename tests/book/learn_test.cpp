@@ -206,6 +206,85 @@ TEST_F(LearnInBook, LearnClearZeroesEveryLearnValue) {
   }
 }
 
+// A stream over a file that counts the bytes written through it.
+struct CountedFile {
+  FILE* file;
+  size_t written = 0;
+};
+
+FILE* OpenCounted(CountedFile* counted) {
+  cookie_io_functions_t io{};
+  io.read = [](void* c, char* buffer, size_t size) -> ssize_t {
+    return static_cast<ssize_t>(fread(buffer, 1, size, static_cast<CountedFile*>(c)->file));
+  };
+  io.write = [](void* c, const char* buffer, size_t size) -> ssize_t {
+    CountedFile* const stream = static_cast<CountedFile*>(c);
+    const size_t n = fwrite(buffer, 1, size, stream->file);
+    stream->written += n;
+    return static_cast<ssize_t>(n);
+  };
+  io.seek = [](void* c, off64_t* offset, int whence) -> int {
+    FILE* const file = static_cast<CountedFile*>(c)->file;
+    if (fseeko(file, *offset, whence) != 0) return -1;
+    *offset = ftello(file);
+    return 0;
+  };
+  io.close = [](void* c) -> int { return fclose(static_cast<CountedFile*>(c)->file); };
+  return fopencookie(counted, "r+", io);
+}
+
+// Index entries may share a cluster: learn clear rewrites every cluster once,
+// however many entries name it (all 32768 entries name the first one here).
+TEST(LearnClear, SharedClustersAreRewrittenOnce) {
+  constexpr int kBig = 3000, kSmall = 2;
+  std::vector<BookRecord> big(kBig), small(kSmall);
+  for (int i = 0; i < kBig; i++) big[i] = {static_cast<uint64_t>(i + 1), 5, 0.5f};
+  for (int i = 0; i < kSmall; i++) small[i] = {static_cast<uint64_t>(i + 1), 7, -0.25f};
+  const uint32_t big_at = static_cast<uint32_t>(kBookIndexBytes);
+  const uint32_t small_at = big_at + 4 + kBookRecordBytes * kBig;
+  const std::string path = MakeTempDirectory() + "/book.bin";
+  FILE* f = fopen(path.c_str(), "wb");
+  unsigned char word[4];
+  for (int i = 0; i < kBookIndexEntries; i++) {
+    EncodeLe32(i % 1000 == 999 ? small_at : big_at, word);
+    fwrite(word, 1, 4, f);
+  }
+  EncodeLe32(kBig, word);
+  fwrite(word, 1, 4, f);
+  WriteBookRecords(f, kBig, big.data());
+  EncodeLe32(kSmall, word);
+  fwrite(word, 1, 4, f);
+  WriteBookRecords(f, kSmall, small.data());
+  EncodeLe32(kBookVersionWord, word);
+  fwrite(word, 1, 4, f);
+  fclose(f);
+
+  CountedFile counted{fopen(path.c_str(), "rb+")};
+  ASSERT_NE(counted.file, nullptr);
+  FILE* const saved = BookFileHandle;
+  BookFileHandle = OpenCounted(&counted);
+  ASSERT_NE(BookFileHandle, nullptr);
+  char learn[] = "learn", clear[] = "clear";
+  char* const words[2] = {CommandWords[0], CommandWords[1]};
+  CommandWords[0] = learn;
+  CommandWords[1] = clear;
+  CommandWordCount = 2;
+  LearnCommand(nullptr);
+  CommandWords[0] = words[0];
+  CommandWords[1] = words[1];
+  fclose(BookFileHandle);
+  BookFileHandle = saved;
+  EXPECT_EQ(counted.written, static_cast<size_t>(kBookRecordBytes) * (kBig + kSmall));
+
+  f = fopen(path.c_str(), "rb");
+  BookRecord records[kBig];
+  EXPECT_EQ(ReadBookClusterAt(f, static_cast<int32_t>(big_at), records, kBig), kBig);
+  for (int i = 0; i < kBig; i++) EXPECT_TRUE(records[i].learn == 0.0f && records[i].status == 5) << i;
+  EXPECT_EQ(ReadBookClusterAt(f, static_cast<int32_t>(small_at), records, kBig), kSmall);
+  for (int i = 0; i < kSmall; i++) EXPECT_TRUE(records[i].learn == 0.0f && records[i].status == 7) << i;
+  fclose(f);
+}
+
 // A game through the program: White from the book, two searched moves, then
 // the result. Only the book move's record learns (result learning alone, so
 // that the amount is the result's).
