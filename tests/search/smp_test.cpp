@@ -245,12 +245,17 @@ TEST(SmpEngine, SettingsChangedDuringAnEightThreadAnalysisEndCleanly) {
       {"smpgroup 3", "maximum thread group size set to 3\n"},
       {"smpnice 1", "SMP terminate extra processes when idle\n"},
   };
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.line);
-    engine.Mark();
-    engine.Send(std::string(change.line) + "\n");
-    ASSERT_TRUE(engine.WaitForText(change.answer, 300)) << engine.Output();
-    // The search goes on with the new value before the next change.
+  // Many changes, each taken at a node of its own, give the search threads
+  // many chances to meet one.
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; round++) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.line) + " round " + std::to_string(round));
+      engine.Mark();
+      engine.Send(std::string(change.line) + "\n");
+      ASSERT_TRUE(engine.WaitForText(change.answer, 300)) << engine.Output();
+    }
+    // The search goes on with the new values before the next round.
     engine.Mark();
     ASSERT_TRUE(engine.WaitForText("nps)", 300)) << engine.Output();
   }
