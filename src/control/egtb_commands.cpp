@@ -89,9 +89,9 @@ void PrintEgtbLine(SearchBlock* tree, int wtm) {
   const int saved_rep_index[2] = {tree->rep_index[0], tree->rep_index[1]};
   for (int step = 1; step <= kLineSteps; step++) {
     const uint64_t key = tree->position.hash_key;
+    // A repeated position still shows its move: the line ends after it.
     bool repeats = false;
     for (uint64_t earlier : seen[side]) repeats = repeats || earlier == key;
-    if (repeats) break;
     seen[side].push_back(key);
 
     MoveCode moves[256];
@@ -136,7 +136,7 @@ void PrintEgtbLine(SearchBlock* tree, int wtm) {
     tree->ply_state[1] = tree->ply_state[2];
     side = 1 - side;
     if (side) move_number++;
-    if (text.find('#') != std::string::npos) break;
+    if (repeats || text.find('#') != std::string::npos) break;
   }
   for (size_t i = steps.size(); i-- > 0;) {
     const LineStep& s = steps[i];

@@ -1,12 +1,38 @@
 #include "control/smp_commands.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "control/input_state.h"
 #include "control/output.h"
+#include "control/time_commands.h"
 #include "search/search_globals.h"
 #include "search/smp.h"
+#include "search/spin_lock.h"
+
+namespace {
+
+// smpnice and smproot are switches.
+constexpr int kSwitchOff = 0;
+constexpr int kSwitchOn = 1;
+
+// The command's value word when it lies within low..high. A missing word or
+// a value the search cannot use prints the usage line and changes nothing:
+// these settings are read by a search that may be running.
+bool ReadSettingValue(const char* usage, int low, int high, int* value) {
+  if (CommandWordCount >= 2) {
+    const int read = ReadIntegerArgument(CommandWords[1]);
+    if (read >= low && read <= high) {
+      *value = read;
+      return true;
+    }
+  }
+  printf("%s", usage);
+  return false;
+}
+
+}  // namespace
 
 CommandResult SmpmtCommand(SearchBlock*) {
   if (CommandWordCount < 2) {
@@ -36,42 +62,35 @@ CommandResult SmpmtCommand(SearchBlock*) {
 }
 
 CommandResult SmpminCommand(SearchBlock*) {
-  if (CommandWordCount < 2) {
-    printf("usage:  smpmin <percent>\n");
+  int percent = 0;
+  if (!ReadSettingValue("usage:  smpmin <percent>\n", kSmpMinimumDepthLowest, kSmpMinimumDepthHighest, &percent))
     return kHandled;
-  }
-  SmpMinimumDepth = atoi(CommandWords[1]);
-  PrintMasked(kShowGeneral, "minimum thread depth set to %d%%\n", SmpMinimumDepth);
+  SharedStore(SmpMinimumDepth, percent);
+  PrintMasked(kShowGeneral, "minimum thread depth set to %d%%\n", percent);
   return kHandled;
 }
 
 CommandResult SmpgroupCommand(SearchBlock*) {
-  if (CommandWordCount < 2) {
-    printf("usage:  smpgroup <threads>\n");
-    return kHandled;
-  }
-  SmpGroupSize = atoi(CommandWords[1]);
-  PrintMasked(kShowGeneral, "maximum thread group size set to %d\n", SmpGroupSize);
+  int threads = 0;
+  if (!ReadSettingValue("usage:  smpgroup <threads>\n", kSmpGroupSizeLowest, INT_MAX, &threads)) return kHandled;
+  SharedStore(SmpGroupSize, threads);
+  PrintMasked(kShowGeneral, "maximum thread group size set to %d\n", threads);
   return kHandled;
 }
 
 CommandResult SmpniceCommand(SearchBlock*) {
-  if (CommandWordCount < 2) {
-    printf("usage:  smpnice 0|1\n");
-    return kHandled;
-  }
-  SmpNiceMode = atoi(CommandWords[1]);
+  int nice = 0;
+  if (!ReadSettingValue("usage:  smpnice 0|1\n", kSwitchOff, kSwitchOn, &nice)) return kHandled;
+  SharedStore(SmpNiceMode, nice);
   PrintMasked(kShowGeneral, "%s",
-              SmpNiceMode ? "SMP terminate extra processes when idle\n" : "SMP keep extra processes when idle\n");
+              nice ? "SMP terminate extra processes when idle\n" : "SMP keep extra processes when idle\n");
   return kHandled;
 }
 
 CommandResult SmprootCommand(SearchBlock*) {
-  if (CommandWordCount < 2) {
-    printf("usage:  smproot 0|1\n");
-    return kHandled;
-  }
-  SmpSplitAtRoot = atoi(CommandWords[1]);
-  PrintMasked(kShowGeneral, "%s", SmpSplitAtRoot ? "SMP search split at ply >= 1\n" : "SMP search split at ply > 1\n");
+  int root = 0;
+  if (!ReadSettingValue("usage:  smproot 0|1\n", kSwitchOff, kSwitchOn, &root)) return kHandled;
+  SharedStore(SmpSplitAtRoot, root);
+  PrintMasked(kShowGeneral, "%s", root ? "SMP search split at ply >= 1\n" : "SMP search split at ply > 1\n");
   return kHandled;
 }

@@ -177,7 +177,7 @@ int SearchRootPass(SearchBlock* tree, int wtm, int depth) {
     if (Abandoned()) return 0;
     // The remaining root moves go to idle threads; with the main thread
     // alone IdleWorkerCount stays 0 and every root move is searched here.
-    if (SmpSplitAtRoot && SharedLoad(IdleWorkerCount) > 0 && RootSplitAllowed()) {
+    if (SharedLoad(SmpSplitAtRoot) && SharedLoad(IdleWorkerCount) > 0 && RootSplitAllowed()) {
       tree->alpha = alpha;
       tree->beta = beta;
       tree->value = alpha;
@@ -455,7 +455,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   }
 
 finish:
-  if (SmpNiceMode && !PonderEnabled && SharedLoad(RunningWorkerCount) > 0) {
+  if (SharedLoad(SmpNiceMode) && !PonderEnabled && SharedLoad(RunningWorkerCount) > 0) {
     PrintMasked(kShowGeneral, "terminating SMP processes.");
     EndAllWorkerThreads();
   }

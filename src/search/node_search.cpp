@@ -43,7 +43,8 @@ inline void RecordFailHigh(SearchBlock* tree, int ply, int wtm, int depth, MoveC
 // else 1 with *value the split's result (or 0 after an abort, *aborted set).
 inline int TrySplit(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int searched, int* value,
                     bool* aborted) {
-  if (SharedLoad(IdleWorkerCount) <= 0 || searched <= 0 || depth < (ply + depth) * SmpMinimumDepth / 100) return 0;
+  if (SharedLoad(IdleWorkerCount) <= 0 || searched <= 0 || depth < (ply + depth) * SharedLoad(SmpMinimumDepth) / 100)
+    return 0;
   tree->alpha = alpha;
   tree->beta = beta;
   tree->value = alpha;

@@ -50,10 +50,10 @@ int32_t WorkerQuitFlag = 0;
 int32_t RunningWorkerCount = 0;
 SearchBlock* ThreadWorkSlot[kMaxSearchThreads];
 SearchBlock* SearchBlockTable[kMaxSearchThreads];
-int SmpMinimumDepth = 40;
-int SmpGroupSize = 4;
-int SmpNiceMode = 1;
-int SmpSplitAtRoot = 1;
+int32_t SmpMinimumDepth = 40;
+int32_t SmpGroupSize = 4;
+int32_t SmpNiceMode = 1;
+int32_t SmpSplitAtRoot = 1;
 int SearchNestingDepth = 0;
 int EndRequestedDuringSearch = 0;
 

@@ -90,10 +90,16 @@ struct SearchBlock;
 extern SearchBlock* ThreadWorkSlot[kMaxSearchThreads];
 // The 64 split records of each thread, null until the thread first starts.
 extern SearchBlock* SearchBlockTable[kMaxSearchThreads];
-extern int SmpMinimumDepth;  // percent of the remaining depth, default 40
-extern int SmpGroupSize;     // most threads at one split point, default 4
-extern int SmpNiceMode;      // end the workers after a search when not pondering
-extern int SmpSplitAtRoot;   // root moves may be shared too
+// Shared words: the smp commands change them while a search runs (pondering,
+// analysis) and every search thread reads them.
+extern int32_t SmpMinimumDepth;  // percent of the remaining depth, default 40
+extern int32_t SmpGroupSize;     // most threads at one split point, default 4
+extern int32_t SmpNiceMode;      // end the workers after a search when not pondering
+extern int32_t SmpSplitAtRoot;   // root moves may be shared too
+// The values the search can use.
+constexpr int kSmpMinimumDepthLowest = 0;
+constexpr int kSmpMinimumDepthHighest = 100;
+constexpr int kSmpGroupSizeLowest = 1;
 // Main thread: searches running now (the book nests one in another), and an
 // end command that arrived during one, carried out once it has unwound.
 extern int SearchNestingDepth;

@@ -131,10 +131,11 @@ int SplitSearchAmongThreads(SearchBlock* block) {
   const int owner = block->thread_id;
   SharedStore(ThreadWorkSlot[owner], nullptr);
   SharedStore(block->split_thread_count, 0);
+  const int group = SharedLoad(SmpGroupSize);
   int taken = 0;
   for (int t = 0; t < threads; t++) {
     SharedStore(block->children[t], nullptr);
-    if (taken >= SmpGroupSize || SharedLoad(ThreadWorkSlot[t]) != nullptr) continue;
+    if (taken >= group || SharedLoad(ThreadWorkSlot[t]) != nullptr) continue;
     SearchBlock* child = AcquireSearchBlock(block, t);
     if (!child) continue;
     child->thread_id = t;

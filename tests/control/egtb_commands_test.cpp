@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,30 @@ TEST(EgtbCommandTest, BestLinePlaysToMateInExactlyTheDistance) {
   // No cache: nothing can be read, so no line.
   const std::string none = RunEngine(dir.File(""), "cache 0\negtb\nsetboard 8/8/8/8/4k3/8/8/KR6 w\negtb\n");
   EXPECT_EQ(none.find("Re1+"), std::string::npos) << none;
+}
+
+// A drawn line ends when a position comes back: the move made from the
+// repeated position is still shown, and is the last.
+TEST(EgtbCommandTest, DrawnLineEndsWithTheMoveFromTheRepeatedPosition) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(SolveTables(dir.File(""), "plain", "knk kbk"));
+  const struct {
+    const char* fen;
+    const char* line;  // after the prompt
+  } cases[] = {
+      // Back after 13. Kg8 to the position of 11. Kg8, Black to move.
+      {"8/8/8/4k3/8/8/8/KN6 w",
+       "1. Nc3 Kd4 2. Nd5 Kxd5 3. Kb2 Kc4 4. Ka3 Kc3 5. Ka4 Kb2 6. Kb5 Ka1\n"
+       "7. Kc6 Kb1 8. Kd7 Ka1 9. Ke8 Kb1 10. Kf8 Ka1 11. Kg8 Kb1 12. Kh8 Ka1 13. Kg8 Kb1\n"},
+      // Back after 6... Kc1 to the position of 4... Kc1, White to move.
+      {"8/8/8/4k3/8/8/8/KB6 w", "1. Bh7 Kd4 2. Bg8 Kc3 3. Bh7 Kd2 4. Bg8 Kc1 5. Bh7 Kd1 6. Bg8 Kc1 7. Bh7\n"},
+      {"k7/8/1K6/8/8/8/8/2B5 b", "1. ... Kb8 2. Bh6 Ka8 3. Bf8 Kb8 4. Bg7 Ka8 5. Bh8 Kb8 6. Bg7 Ka8\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = RunEngine(dir.File(""), std::string("egtb\nsetboard ") + c.fen + "\negtb\n");
+    const std::string prompt = c.fen[strlen(c.fen) - 1] == 'w' ? "White(1): " : "Black(1): ";
+    EXPECT_NE(out.find(prompt + c.line), std::string::npos) << c.fen << "\n" << out;
+  }
 }
 
 TEST(EgtbCommandTest, CacheSizesAndTheirFailurePath) {

@@ -171,6 +171,102 @@ TEST(SmpCommands, PrintTheirMessagesAndCapTheThreadCount) {
   EXPECT_EQ(out.find("max threads set to -1"), std::string::npos) << out;
 }
 
+// A value the search cannot use is refused with the usage line, and the
+// setting keeps what it had; the edges of the valid ranges are taken.
+TEST(SmpCommands, RefuseValuesTheSearchCannotUseAndTakeTheEdgesOfTheRange) {
+  struct SettingCase {
+    const char* line;
+    int32_t* setting;
+    const char* printed;
+    int expected;  // the setting afterwards
+  };
+  const int32_t saved[] = {SmpMinimumDepth, SmpGroupSize, SmpNiceMode, SmpSplitAtRoot};
+  const SettingCase cases[] = {
+      {"smpgroup 0", &SmpGroupSize, "usage:  smpgroup <threads>\n", 3},
+      {"smpgroup -1", &SmpGroupSize, "usage:  smpgroup <threads>\n", 3},
+      {"smpgroup x", &SmpGroupSize, "usage:  smpgroup <threads>\n", 3},
+      {"smpgroup 1", &SmpGroupSize, "maximum thread group size set to 1\n", 1},
+      {"smpmin -50", &SmpMinimumDepth, "usage:  smpmin <percent>\n", 30},
+      {"smpmin 101", &SmpMinimumDepth, "usage:  smpmin <percent>\n", 30},
+      {"smpmin 99999999999", &SmpMinimumDepth, "usage:  smpmin <percent>\n", 30},
+      {"smpmin 0", &SmpMinimumDepth, "minimum thread depth set to 0%\n", 0},
+      {"smpmin 100", &SmpMinimumDepth, "minimum thread depth set to 100%\n", 100},
+      {"smpnice 2", &SmpNiceMode, "usage:  smpnice 0|1\n", 1},
+      {"smpnice -1", &SmpNiceMode, "usage:  smpnice 0|1\n", 1},
+      {"smpnice 0", &SmpNiceMode, "SMP keep extra processes when idle\n", 0},
+      {"smproot 2", &SmpSplitAtRoot, "usage:  smproot 0|1\n", 1},
+      {"smproot 0", &SmpSplitAtRoot, "SMP search split at ply > 1\n", 0},
+  };
+  const int saved_display = DisplayOptions;
+  DisplayOptions = 0xcff;
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    SmpGroupSize = 3;
+    SmpMinimumDepth = 30;
+    SmpNiceMode = 1;
+    SmpSplitAtRoot = 1;
+    EXPECT_EQ(DispatchCaptured(TestBlock(), c.line), c.printed);
+    EXPECT_EQ(*c.setting, c.expected);
+  }
+  DisplayOptions = saved_display;
+  SmpMinimumDepth = saved[0];
+  SmpGroupSize = saved[1];
+  SmpNiceMode = saved[2];
+  SmpSplitAtRoot = saved[3];
+}
+
+// The smp settings changed again and again while eight threads analyse: the
+// search threads read them through shared words (the thread sanitizer build
+// fails the exit status on a race), a refused value leaves the search going,
+// and the analysis ends cleanly.
+TEST(SmpEngine, SettingsChangedDuringAnEightThreadAnalysisEndCleanly) {
+  char dir[] = "/tmp/vorlan_smp_analyze_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  EngineProcess engine({}, {}, dir);
+  engine.Mark();
+  engine.Send("smpmt 8\nanalyze\n");
+  // The search is under way once its first iteration has ended.
+  ASSERT_TRUE(engine.WaitForText("->", 300)) << engine.Output();
+  struct Change {
+    const char* line;
+    const char* answer;
+  };
+  const Change changes[] = {
+      {"smpmin 0", "minimum thread depth set to 0%\n"},
+      {"smpgroup 8", "maximum thread group size set to 8\n"},
+      {"smproot 0", "SMP search split at ply > 1\n"},
+      {"smpnice 0", "SMP keep extra processes when idle\n"},
+      {"smpgroup 0", "usage:  smpgroup <threads>\n"},
+      {"smpmin 100", "minimum thread depth set to 100%\n"},
+      {"smpgroup 1", "maximum thread group size set to 1\n"},
+      {"smpmin 101", "usage:  smpmin <percent>\n"},
+      {"smproot 1", "SMP search split at ply >= 1\n"},
+      {"smpmin 10", "minimum thread depth set to 10%\n"},
+      {"smpgroup 3", "maximum thread group size set to 3\n"},
+      {"smpnice 1", "SMP terminate extra processes when idle\n"},
+  };
+  // Many changes, each taken at a node of its own, give the search threads
+  // many chances to meet one.
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; round++) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.line) + " round " + std::to_string(round));
+      engine.Mark();
+      engine.Send(std::string(change.line) + "\n");
+      ASSERT_TRUE(engine.WaitForText(change.answer, 300)) << engine.Output();
+    }
+    // The search goes on with the new values before the next round.
+    engine.Mark();
+    ASSERT_TRUE(engine.WaitForText("nps)", 300)) << engine.Output();
+  }
+  engine.Mark();
+  engine.Send("exit\n");
+  ASSERT_TRUE(engine.WaitForText("analyze complete.\n", 300)) << engine.Output();
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.WaitExit(300), 0) << engine.Output();
+  EXPECT_EQ(engine.Output().find("ThreadSanitizer"), std::string::npos) << engine.Output();
+}
+
 // Each step waits for the engine's answer, so the commands meet the engine in
 // the state the step means (searching, or idle).
 TEST(SmpEngine, ThreadChangesNewGamesShortSearchesAndQuitMidSearchEndCleanly) {
