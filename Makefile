@@ -2,18 +2,24 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE ?= cmake
 
-.PHONY: all run test test32 build32 asan tsan shadow format format-check clang-format-present clean
+.PHONY: all run tb test test32 build32 asan tsan shadow format format-check clang-format-present clean
 
 all: build/vorlan
 
 build/Makefile:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
 
+# The engine and the tablebase maker beside it.
 build/vorlan: build/Makefile FORCE
-	$(CMAKE) --build build -j $(JOBS) --target vorlan
+	$(CMAKE) --build build -j $(JOBS) --target vorlan egtbgen
 
 run: build/vorlan
 	./build/vorlan
+
+# Every 3-man and 4-man tablebase class as plain files in ./TB, the engine's
+# default tablebase directory.
+tb: build/vorlan
+	./build/egtbgen plain TB all3 all4
 
 test: build/Makefile
 	$(CMAKE) --build build -j $(JOBS)

@@ -4,9 +4,9 @@
 # compressed tables solved by the egtbgen tool. Figures for judging only.
 # Usage: tests/egtb_speed.sh [egtbgen] [class]
 set -euo pipefail
-tool=${1:-build/tools/egtbgen}
+tool=${1:-build/egtbgen}
 class=${2:-kpk}
-[ -x "$tool" ] || { echo "no egtbgen at $tool (run make test first)" >&2; exit 1; }
+[ -x "$tool" ] || { echo "no egtbgen at $tool (run make first)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/plain" "$work/emd"

@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include "board/attacks.h"
 #include "board/make_move.h"
+#include "control/engine_process.h"
 #include "egtb/egtb_classes.h"
 #include "egtb/egtb_enum.h"
+#include "egtb/egtb_file_support.h"
 #include "egtb/egtb_unrank.h"
 #include "test_support.h"
 
@@ -24,6 +29,30 @@ std::string RunTool(const std::string& arguments) {
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   pclose(pipe);
+  return out;
+}
+
+// Runs a shell command; what it printed on both streams, its exit status in *status.
+std::string RunShell(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int wait_status = pclose(pipe);
+  *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return out;
+}
+
+// "NAME ENTRIES entries" of each line, the seconds dropped.
+std::string WithoutSeconds(const std::string& lines) {
+  std::string out;
+  for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = lines.substr(at, end - at);
+    const size_t entries = line.find(" entries ");
+    out += (entries == std::string::npos ? line : line.substr(0, entries + 8)) + "\n";
+  }
   return out;
 }
 
@@ -88,6 +117,70 @@ TEST(EgtbgenTest, IndexNumbersFenLinesOrAnswersNone) {
             "none\n");
   std::remove(input.c_str());
   std::remove(dir.c_str());
+}
+
+// The tablebase command of the README, for the 3-man classes: ./TB is made,
+// one line per class, and the engine started beside it finds the files at its
+// default path and plays out a KRK position from them.
+TEST(EgtbgenTest, ReadmeCommandMakesTablesTheEngineFindsInTb) {
+  ScratchDirectory dir;
+  int status = -1;
+  const std::string made = RunShell("cd " + dir.File("") + " && " + VORLAN_EGTBGEN + " plain TB all3", &status);
+  EXPECT_EQ(status, 0) << made;
+  EXPECT_EQ(WithoutSeconds(made),
+            "knk 54926 entries\n"
+            "kbk 55887 entries\n"
+            "krk 55674 entries\n"
+            "kqk 54273 entries\n"
+            "kpk 165676 entries\n")
+      << made;
+  EXPECT_EQ(ReadTextFile(dir.File("TB/krk.nbb")).size(), 28644u);
+
+  unsetenv("VORLAN_TB_PATH");
+  EngineProcess engine({}, {}, dir.File(""));
+  engine.Send("egtb\nsetboard 8/8/8/8/4k3/8/8/KR6 w\negtb\nquit\n");
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(600), 0);
+  const std::string out = engine.Output();
+  EXPECT_NE(out.find("EGTB access enabled\nusing tbpath=./TB\n3 piece tablebase files found\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("White(1): 1. Re1+ Kd3 2. Kb2! Kd4! 3. Kc2! Kc4 4. Rd1! Kb4! 5. Rd4+ Kb5! 6.\n"),
+            std::string::npos)
+      << out;
+}
+
+// Names and directories egtbgen cannot use are refused before any table is
+// solved, with a message and status 1.
+TEST(EgtbgenTest, RefusesUnknownClassesAndUnwritableDirectories) {
+  ScratchDirectory dir;
+  FILE* file = fopen(dir.File("file").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  struct Case {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"plain " + dir.File("TB") + " kqk kxk",
+       "egtbgen: unknown class kxk (a class is named like kqkr; all3 and all4 name every 3-man or 4-man class)\n"},
+      {"emd " + dir.File("TB") + " all5",
+       "egtbgen: unknown class all5 (a class is named like kqkr; all3 and all4 "
+       "name every 3-man or 4-man class)\n"},
+      {"plain " + dir.File("TB") + " kqrkr",
+       "egtbgen: kqrkr is a 5-man class; egtbgen makes 3-man and 4-man classes only\n"},
+      {"plain " + dir.File("file/TB") + " kqk",
+       "egtbgen: cannot make directory " + dir.File("file/TB") + ": Not a directory\n"},
+      {"emd " + dir.File("file") + " kqk", "egtbgen: " + dir.File("file") + " is not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string out = RunShell(std::string(VORLAN_EGTBGEN) + " " + c.arguments, &status);
+    EXPECT_EQ(out, c.message) << c.arguments;
+    EXPECT_EQ(status, 1) << c.arguments;
+  }
+  // Nothing was made: not even the directory of the first cases.
+  EXPECT_TRUE(ReadTextFile(dir.File("TB/kqk.nbw")).empty());
+  struct stat st;
+  EXPECT_NE(stat(dir.File("TB").c_str(), &st), 0);
 }
 
 // Stored byte of a result: win in n 127 - n, loss after n n - 126 (-128 and -127 for 127 and 126), draw 0.

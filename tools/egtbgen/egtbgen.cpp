@@ -2,9 +2,15 @@
 // positions, and small plain tables solved by retrograde analysis.
 //   egtbgen counts            "name entryCount0 entryCount1" per class
 //   egtbgen index < fens      "name side index" per FEN line, or "none"
-//   egtbgen plain DIR CLASS.. DIR/CLASS.nbw and .nbb
+//   egtbgen plain DIR CLASS.. DIR/CLASS.nbw and .nbb, one line per class made
 //   egtbgen emd DIR CLASS..   the same tables compressed: DIR/CLASS.nbw.emd and .nbb.emd
+//   (CLASS all3 or all4: every 3-man or 4-man class; DIR is made when missing)
 //   egtbgen speed DIR CLASS   probes per second of the registered tables, from the cache and from files
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +129,84 @@ bool SolveCompressedClass(const std::string& dir, const char* name) {
   return true;
 }
 
+int MenOf(int id) {
+  int men[2][6];
+  EgtbClassMen(id, men);
+  constexpr int kKings = 2;
+  return men[0][0] + men[1][0] + kKings;
+}
+
+int PawnsOf(int id) {
+  int men[2][6];
+  EgtbClassMen(id, men);
+  return men[0][1] + men[1][1];
+}
+
+// The classes named, all3 and all4 expanded; false with a message at the first name it cannot make.
+bool ClassList(int count, char** names, std::vector<int>* ids) {
+  for (int i = 0; i < count; i++) {
+    const char* name = names[i];
+    if (!strcmp(name, "all3") || !strcmp(name, "all4")) {
+      const int men = name[3] - '0';
+      std::vector<int> group;
+      for (int id = 1; id <= kEgtbClassCount; id++)
+        if (MenOf(id) == men) group.push_back(id);
+      // Fewer pawns first: promotions then find their classes solved, and each line times its own class.
+      std::stable_sort(group.begin(), group.end(), [](int a, int b) { return PawnsOf(a) < PawnsOf(b); });
+      ids->insert(ids->end(), group.begin(), group.end());
+      continue;
+    }
+    const int id = FindEgtbClass(name);
+    if (!id) {
+      fprintf(stderr,
+              "egtbgen: unknown class %s (a class is named like kqkr; all3 and all4 name every 3-man or 4-man class)\n",
+              name);
+      return false;
+    }
+    if (!SolvableClassId(name)) {
+      fprintf(stderr, "egtbgen: %s is a %d-man class; egtbgen makes 3-man and 4-man classes only\n", name, MenOf(id));
+      return false;
+    }
+    ids->push_back(id);
+  }
+  return true;
+}
+
+// Makes dir when it is missing; false with a message when the tables cannot be written there.
+bool PrepareDirectory(const char* dir) {
+  constexpr mode_t kDirectoryMode = 0755;
+  struct stat st;
+  if (stat(dir, &st) != 0 && mkdir(dir, kDirectoryMode) != 0) {
+    fprintf(stderr, "egtbgen: cannot make directory %s: %s\n", dir, strerror(errno));
+    return false;
+  }
+  if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "egtbgen: %s is not a directory\n", dir);
+    return false;
+  }
+  if (access(dir, W_OK) != 0) {
+    fprintf(stderr, "egtbgen: cannot write in directory %s: %s\n", dir, strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Solves the classes of argv[3..] into argv[2]: "NAME ENTRIES entries SECONDS s" as each is written.
+int MakeTables(int argc, char** argv, bool compressed) {
+  std::vector<int> ids;
+  if (!ClassList(argc - 3, argv + 3, &ids) || !PrepareDirectory(argv[2])) return 1;
+  for (const int id : ids) {
+    const EgtbClassRecord& r = EgtbClassTable[id];
+    const auto start = std::chrono::steady_clock::now();
+    if (!(compressed ? SolveCompressedClass(argv[2], r.name) : SolvePlainClass(argv[2], r.name))) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t entries = r.entryCount[0] + ((r.flags & kEgtbSymmetric) ? 0 : r.entryCount[1]);
+    printf("%s %llu entries %.1f s\n", r.name, static_cast<unsigned long long>(entries), seconds);
+    fflush(stdout);
+  }
+  return 0;
+}
+
 // Reads of every entry of both sides of the class; the rate in reads per second.
 double ReadRate(int id, uint64_t stride, int* sink) {
   const auto start = std::chrono::steady_clock::now();
@@ -156,7 +240,9 @@ int Speed(const char* dir, const char* name) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: egtbgen counts | index | plain DIR CLASS... | emd DIR CLASS... | speed DIR CLASS\n");
+  fprintf(stderr,
+          "usage: egtbgen counts | index | plain DIR CLASS... | emd DIR CLASS... | speed DIR CLASS\n"
+          "  CLASS: a 3-man or 4-man class such as kqkr, or all3 / all4 for every one\n");
   return 2;
 }
 
@@ -167,16 +253,8 @@ int main(int argc, char** argv) {
   BuildEgtbEnumerationTables();
   if (!strcmp(argv[1], "counts")) return Counts();
   if (!strcmp(argv[1], "index")) return Index();
-  if (!strcmp(argv[1], "plain") && argc >= 4) {
-    for (int i = 3; i < argc; i++)
-      if (!SolvePlainClass(argv[2], argv[i])) return 1;
-    return 0;
-  }
-  if (!strcmp(argv[1], "emd") && argc >= 4) {
-    for (int i = 3; i < argc; i++)
-      if (!SolveCompressedClass(argv[2], argv[i])) return 1;
-    return 0;
-  }
+  if (!strcmp(argv[1], "plain") && argc >= 4) return MakeTables(argc, argv, false);
+  if (!strcmp(argv[1], "emd") && argc >= 4) return MakeTables(argc, argv, true);
   if (!strcmp(argv[1], "speed") && argc == 4) return Speed(argv[2], argv[3]);
   return Usage();
 }

@@ -254,9 +254,18 @@ int8_t StoredByte(int16_t value) {
 
 }  // namespace
 
-bool SolvePlainClass(const std::string& dir, const char* name) {
+int SolvableClassId(const char* name) {
   const int id = FindEgtbClass(name);
-  if (!id || id > 35) {
+  if (!id) return 0;
+  int men[2][6];
+  EgtbClassMen(id, men);
+  constexpr int kKings = 2;
+  return men[0][0] + men[1][0] + kKings <= kMostSolvableMen ? id : 0;
+}
+
+bool SolvePlainClass(const std::string& dir, const char* name) {
+  const int id = SolvableClassId(name);
+  if (!id) {
     fprintf(stderr, "egtbgen: %s is not a 3-man or 4-man class\n", name);
     return false;
   }
