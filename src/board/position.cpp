@@ -3,7 +3,6 @@
 #include "board/bits.h"
 #include "board/board.h"
 #include "board/tables.h"
-#include "search/search_globals.h"
 
 const int32_t PieceValues[2][7] = {{0, -100, -325, -325, -500, -970, -40000}, {0, 100, 325, 325, 500, 970, 40000}};
 const int32_t PieceUnits[7] = {0, 1, 3, 3, 5, 9, 99};

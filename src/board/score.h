@@ -1,5 +1,5 @@
-// Named scores: the mate score and its bounds, the widest search window and
-// the alpha beyond which futility pruning stops.
+// Named scores: the mate score and its bounds, the search windows and the
+// alpha beyond which futility pruning stops.
 #pragma once
 
 // Mate at ply p scores p - kMateScore for the mated side.
@@ -8,11 +8,23 @@ constexpr int kMateScore = 32768;
 // The score of a mate delivered plies half-moves from the root.
 constexpr int MateIn(int plies) { return kMateScore - plies; }
 
+// Whole moves to the mate a mate score stands for, whichever side mates.
+constexpr int MateMoves(int score) { return (kMateScore - (score < 0 ? -score : score)) / 2; }
+
 // Scores beyond kMateBound in size are mates (at most 300 plies away).
 constexpr int kMateBound = 32468;
 
 // The bounds of the widest window, beyond every score.
 constexpr int kInfinity = 32768;
+
+// The root window's bound when fully open, one beyond kInfinity: every value
+// lies inside, and the bound itself shows as infinity.
+constexpr int kRootWindowOpen = kInfinity + 1;
+
+// Windows far beyond every score, for calls made outside the search: the
+// evaluation of a whole position, and the probe that only reads the hash move.
+constexpr int kEvaluationWindow = 99999;
+constexpr int kHashMoveProbeWindow = 999999;
 
 // The side to move at the root has no move and is in check.
 constexpr int kMatedAtRoot = -MateIn(1);

@@ -7,6 +7,7 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/score.h"
 #include "control/game_state.h"
 #include "control/output.h"
 #include "eval/evaluate.h"
@@ -33,7 +34,6 @@ constexpr int kLearnBadThreshold = -80;      // learn x 100 that earns a "?"
 constexpr int kBookSearchRejectValue = -50;  // a book search below this leaves the book
 constexpr int kRandomSkipCycle = 13;
 constexpr int kMarkedBonus = 8000, kUnmarkedBonus = 4000;
-constexpr int kEvalWindow = 99999;
 constexpr int kNoneYet = 999999;
 constexpr int kGoodMarks = kBookMarkGood | kBookMarkBrilliant;
 constexpr int kBadMarks = kBookMarkBlunder | kBookMarkDubious;
@@ -112,7 +112,7 @@ void RememberPlayedKey(int n, MoveCode move) {
 int RunBookSearch(SearchBlock* tree, int wtm) {
   SavedPrincipalVariation.depth = 0;
   BookMoveSearchFlag = 1;
-  const int value = RunIterativeDeepening(wtm, 1, 1);
+  const int value = RunIterativeDeepening(wtm, kTimeNormal, 1);
   BookMoveSearchFlag = 0;
   tree->pv[1] = tree->pv[0];
   return value;
@@ -294,7 +294,7 @@ int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady) {
       tree->current_move[1] = move;
       total += c.played;
       const int material = tree->position.material_evaluation;
-      c.score = EvaluatePosition(tree, 2, wtm, -kEvalWindow, kEvalWindow) - (wtm ? material : -material);
+      c.score = EvaluatePosition(tree, 2, wtm, -kEvaluationWindow, kEvaluationWindow) - (wtm ? material : -material);
       c.playPercent = 0;
       const int match = FindBookRecord(start_book_matches, start_matches, key);
       if (match >= 0) {

@@ -32,7 +32,6 @@ constexpr int kMaxBestMoves = 100;
 constexpr int kDefaultLastMove = 999;
 constexpr int kLaterTimeFactor = 3;  // later searches of one move get this many times the limit
 constexpr int kMinAnnotatedDepth = 2;
-constexpr int kAnnotateTimeKind = 4;
 constexpr int kNoPlayedValue = -999999;
 constexpr int kMaxMargin = 100000;  // centipawns, beyond any score
 constexpr int kNameRoom = kWordSize + 8;
@@ -198,7 +197,7 @@ int SearchAlone(int mover, int time, int depth_cap, int root_list_ready) {
   IterationDepthCap = depth_cap;
   WipeHashTables();
   ThinkingFlag = 1;
-  const int value = RunIterativeDeepening(mover, kAnnotateTimeKind, root_list_ready);
+  const int value = RunIterativeDeepening(mover, kTimeAnnotate, root_list_ready);
   ThinkingFlag = 0;
   return value;
 }

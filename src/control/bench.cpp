@@ -11,14 +11,11 @@
 #include "control/display_state.h"
 #include "control/game_record.h"
 #include "control/input.h"
-#include "control/mode_state.h"
 #include "control/output.h"
 #include "control/search_limits.h"
 #include "control/setup.h"
 #include "control/startup.h"
-#include "search/iterate.h"
 #include "search/search_globals.h"
-#include "search/transposition.h"
 
 namespace {
 
@@ -60,12 +57,7 @@ void RunBenchmark() {
     for (char* word = strtok(text, " "); word && count < 4; word = strtok(nullptr, " ")) words[count++] = word;
     ParseFenIntoBoard(tree, count, words, 0);
     IterationDepthCap = position.depth;
-    WipeHashTables();
-    SavedPrincipalVariation.depth = 0;
-    tree->ply_state[1] = tree->ply_state[0];
-    ThinkingFlag = 1;
-    RunIterativeDeepening(GameWtm, kTimeNormal, 0);
-    ThinkingFlag = 0;
+    RunFreshSearch(tree);
     nodes += tree->nodes_searched;
     time += static_cast<uint32_t>(SearchEndTime - SearchStartTime);
   }

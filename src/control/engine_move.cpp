@@ -34,6 +34,9 @@
 
 namespace {
 
+// Beyond this in size the search found a mate, and the game's result is learned.
+constexpr int kResultLearnMateBound = MateIn(200);
+
 const char* SideName(int side) { return side ? "White" : "Black"; }
 
 void Alarm() {
@@ -81,13 +84,13 @@ void AnnounceNoMove(int value) {
 }
 
 void AnnounceMate(int value) {
+  const int n = MateMoves(value);
   if (value > kMateBound && value <= MateIn(3)) {
-    const int n = (kMateScore - value) / 2;
     PrintMasked(kShowGeneral, "\nmate in %d moves.\n\n", n);
     EmitServerSearchReport(1, GameWtm, 0, 0, n, block0->nodes_searched, 0, " ");
   } else if (value >= -MateIn(2) && value < -kMateBound) {
-    PrintMasked(kShowGeneral, "\nmated in %d moves.\n\n", (value + kMateScore) / 2);
-    EmitServerSearchReport(1, GameWtm, 0, 0, (-value - kMateScore) / 2, block0->nodes_searched, 0, " ");
+    PrintMasked(kShowGeneral, "\nmated in %d moves.\n\n", n);
+    EmitServerSearchReport(1, GameWtm, 0, 0, -n, block0->nodes_searched, 0, " ");
   }
 }
 
@@ -304,7 +307,7 @@ void CompleteEngineMove(int value) {
     LearnBook(PreviousSearchValue, SavedPrincipalVariation.depth + 2, 0, 0);
   else
     AppendBookLearnPosition();
-  if (abs(value) > 32568) {
+  if (abs(value) > kResultLearnMateBound) {
     const int result = EngineColor ? 300 : -300;
     LearnBook(value < 0 ? -result : result, 0, 1, 2);
   }

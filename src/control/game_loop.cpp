@@ -70,8 +70,8 @@ MoveCode ChoosePonderMove() {
     ponder_move = 0;
   }
   if (!ponder_move) {
-    int alpha = -999999;
-    ProbeTranspositionTable(block0, 0, 0, GameWtm, &alpha, 999999);
+    int alpha = -kHashMoveProbeWindow;
+    ProbeTranspositionTable(block0, 0, 0, GameWtm, &alpha, kHashMoveProbeWindow);
     ponder_move = block0->hash_move[0];
     if (ponder_move && !PonderMoveIsSound(ponder_move)) {
       ReportIllegalPonderMove(2, ponder_move);
@@ -79,7 +79,7 @@ MoveCode ChoosePonderMove() {
     }
   }
   if (!ponder_move) {
-    AllotSearchTime(2);
+    AllotSearchTime(kTimePonderMove);
     if (SearchTargetTime < 20) return 0;
     PuzzlingFlag = 1;
     block0->ply_state[1] = block0->ply_state[0];

@@ -43,19 +43,11 @@ namespace {
 
 const CommandEntry* current_entry = nullptr;
 
-// Placeholder for commands whose machinery is not in the program yet.
-CommandResult NotAvailableYet(SearchBlock*) {
-  printf("%s: command not available yet\n", current_entry && current_entry->word ? current_entry->word : "?");
-  fflush(stdout);
-  return kHandled;
-}
-
 // Words the protocol sends that need no action here.
 CommandResult IgnoredWord(SearchBlock*) { return kHandled; }
 
 constexpr CommandMatch P = CommandMatch::kPrefix;
 constexpr CommandMatch X = CommandMatch::kExact;
-CommandHandler const NA = NotAvailableYet;
 
 }  // namespace
 

@@ -1,7 +1,8 @@
-#include "control/mode_state.h"
 // The command interpreter: splits CommandLineBuffer into CommandWords, matches
 // word 0 against the command table in its fixed order and runs the handler.
 #pragma once
+
+#include "control/mode_state.h"
 
 struct SearchBlock;
 

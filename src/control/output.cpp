@@ -106,7 +106,7 @@ void FormatScore(char* text, size_t size, int score, int wtm, const ScoreTexts& 
   } else if (score == kMatedAtRoot) {
     snprintf(text, size, "%s", wtm ? t.minus_mate : t.mate);
   } else {
-    const int n = (kMateScore - m) / 2;
+    const int n = MateMoves(score);
     const bool white_mates = (score > 0) == (wtm != 0);
     snprintf(text, size, white_mates ? t.mate_in : t.minus_mate_in, n);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/game_side.h"
+#include "board/score.h"
 #include "control/mode_state.h"
 #include "control/output.h"
 #include "eval/eval_internal.h"
@@ -65,7 +66,7 @@ CommandResult ScoreCommand(SearchBlock* tree) {
   RootSideToMove = 1 - GameWtm;
   tree->ply_state[1] = tree->ply_state[0];
   RefreshTrojanCheckFlag(tree);
-  int total = EvaluatePosition(tree, 1, GameWtm, -99999, 99999);
+  int total = EvaluatePosition(tree, 1, GameWtm, -kEvaluationWindow, kEvaluationWindow);
   if (!GameWtm) total = -total;
 
   tree->score_mg = 0;

@@ -7,12 +7,12 @@
 #include "board/board.h"
 #include "board/game_side.h"
 #include "board/notation.h"
+#include "board/score.h"
 #include "book/book.h"
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
 #include "control/interpreter.h"
-#include "control/mode_state.h"
 #include "control/output.h"
 #include "control/read_file.h"
 #include "control/search_limits.h"
@@ -20,9 +20,7 @@
 #include "control/setup_commands.h"
 #include "control/time_commands.h"
 #include "eval/evaluate.h"
-#include "search/iterate.h"
 #include "search/search_globals.h"
-#include "search/transposition.h"
 
 namespace {
 
@@ -136,12 +134,7 @@ void RunSolutionLine(SearchBlock* tree, char** words, int count, bool command_fo
   }
   PrintMasked(kShowAlways, "\n");
 
-  WipeHashTables();
-  SavedPrincipalVariation.depth = 0;
-  tree->ply_state[1] = tree->ply_state[0];
-  ThinkingFlag = 1;
-  RunIterativeDeepening(GameWtm, kTimeNormal, 0);
-  ThinkingFlag = 0;
+  RunFreshSearch(tree);
   tally.depth_sum += CurrentIteration;
   tally.nodes += tree->nodes_searched;
   tally.time += static_cast<uint32_t>(LastReportTime - DisplayStartTime);
@@ -313,7 +306,7 @@ void RunEvalSymmetryTest(const char* file_name) {
       }
       RefreshTrojanCheckFlag(tree);
       tree->pawn_score.key = 0;
-      scores[step] = EvaluatePosition(tree, 0, GameWtm, -99999, 99999);
+      scores[step] = EvaluatePosition(tree, 0, GameWtm, -kEvaluationWindow, kEvaluationWindow);
     }
     // Back to the position as it was set up.
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "flip");

@@ -85,7 +85,7 @@ void SizeCommandLine(const char* command, uint64_t bytes) {
 // Sizes the two hash tables for the expected nodes of one search under the
 // control just set.
 void SizeHashTablesForControl(SearchBlock* tree) {
-  AllotSearchTime(1);
+  AllotSearchTime(kTimeNormal);
   const int64_t seconds = SearchTargetTime / 100;
   const uint64_t size = static_cast<uint64_t>(seconds * static_cast<int64_t>(AdaptiveNps) / 16) * 32;
   printf("optimal=%llu\n", static_cast<unsigned long long>(size));
@@ -371,7 +371,7 @@ CommandResult SnCommand(SearchBlock*) {
 
 CommandResult TtCommand(SearchBlock* tree) {
   for (;;) {
-    AllotSearchTime(1);
+    AllotSearchTime(kTimeNormal);
     printf("time used? ");
     fflush(stdout);
     if (TakeConsoleLine(CommandLineBuffer) < 0) return kHandled;

@@ -15,9 +15,10 @@ void* EgtbCacheBuffer = nullptr;
 namespace {
 
 constexpr int kKppkpClassId = 36;
-// kppkp positions whose stored value is wrong in the files: a loss after one move.
+// kppkp positions whose stored value is wrong in the files.
 constexpr uint64_t kKppkpFixedIndices[] = {56802428, 56811076, 56849992, 56858640, 59592489, 67775659, 71071628};
-constexpr int kKppkpFixedValue = -32639;
+// Their value: a loss after kEgtbByteLongestMate moves, one beyond the longest an 8-bit entry holds.
+constexpr int kKppkpFixedValue = kEgtbByteLongestMate - kEgtbLossBase;
 constexpr int kMaxMenPerType = 3;
 constexpr int kMaxProbeMen = 6;
 constexpr int kWideEntryBlockBits = 12;

@@ -256,14 +256,14 @@ void PrintStatistics(SearchBlock* tree) {
 }  // namespace
 
 int WidenAlphaAfterFailLow(int status, int alpha) {
-  if (status & kRootFailLow3) return -32769;
+  if (status & kRootFailLow3) return -kRootWindowOpen;
   if (status & kRootFailLow2) return alpha - 200;
   if (status & kRootFailLow1) return alpha - 100;
   return alpha;
 }
 
 int WidenBetaAfterFailHigh(int status, int beta) {
-  if (status & kRootFailHigh3) return 32769;
+  if (status & kRootFailHigh3) return kRootWindowOpen;
   if (status & kRootFailHigh2) return beta + 200;
   if (status & kRootFailHigh1) return beta + 100;
   return beta;
@@ -348,8 +348,8 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   SharedStore(AbandonSearchFlag, 0);
   tree->pv[0] = SavedPrincipalVariation;
   if (CurrentIteration < 2) {
-    RootWindowLow = -32769;
-    RootWindowHigh = 32769;
+    RootWindowLow = -kRootWindowOpen;
+    RootWindowHigh = kRootWindowOpen;
   } else {
     RootWindowLow = PreviousSearchValue - 40;
     RootWindowHigh = PreviousSearchValue + 40;

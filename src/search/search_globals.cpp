@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "board/score.h"
 #include "search/time_control.h"
 
 int32_t DrawScoreBySide[2] = {0, 0};
@@ -17,7 +18,7 @@ int RootTablebaseDraw = 0;
 int RootTablebaseUnconfirmed = 0;
 
 int CurrentIteration = 1;
-int RootWindowLow = -32769, RootWindowHigh = 32769;
+int RootWindowLow = -kRootWindowOpen, RootWindowHigh = kRootWindowOpen;
 int IterationValue = 0;
 int CompletedIterationValue = 0;
 int PreviousSearchValue = 0;

@@ -28,7 +28,7 @@ class SearchDriver : public QuietSearchTest {
  protected:
   int Search(int side, int depth) {
     IterationDepthCap = depth;
-    return RunIterativeDeepening(side, 1, 0);
+    return RunIterativeDeepening(side, kTimeNormal, 0);
   }
 };
 
@@ -458,7 +458,7 @@ TEST_F(SearchDriver, ASavedLineOfDepthSixtyRunsNoIteration) {
   const int side = Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   CompletedIterationValue = 77;
   SavedPrincipalVariation.depth = 60;
-  EXPECT_EQ(RunIterativeDeepening(side, 1, 0), 77);
+  EXPECT_EQ(RunIterativeDeepening(side, kTimeNormal, 0), 77);
   EXPECT_EQ(CurrentIteration, 61);
   SavedPrincipalVariation.depth = 0;
 }

@@ -66,7 +66,7 @@ class SmpSearch : public QuietSearchTest {
     MaxThreads = threads;
     IterationDepthCap = depth;
     *side_out = side;
-    return RunIterativeDeepening(side, 1, 0);
+    return RunIterativeDeepening(side, kTimeNormal, 0);
   }
 
   void ExpectLegalBestMove(int side, const BoardState& before) {

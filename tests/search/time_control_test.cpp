@@ -98,7 +98,7 @@ TEST_F(TimeFixture, AllotmentCases) {
   struct Case {
     const char* label;
     TimeSettings settings;
-    int kind;
+    TimeKind kind;
     int target, limit;
   };
   TimeSettings no_ponder = SuddenDeath(3000, 3000);
@@ -144,30 +144,30 @@ TEST_F(TimeFixture, AllotmentCases) {
   empty_clock.tournament = 1;
 
   const Case cases[] = {
-      {"sudden death 30 s each, pondering", SuddenDeath(3000, 3000), 1, 103, 721},
-      {"sudden death, no pondering: own / 35, then 3/4", no_ponder, 1, 85 * 3 / 4, 595},
-      {"40 moves in 120 minutes at move 1", MovesAndTime(40, 120), 1, 18000, 126000},
-      {"st 5 seconds", fixed, 1, 500, 500},
-      {"st 5 seconds, ponder-move search", fixed, 2, 50, 150},
-      {"opponent over 32 times ahead: 1/96", behind32, 1, 1034 / 96, 7238},
-      {"opponent 1.6 times ahead: 1/3", behind16, 1, 1034 / 3, 7238},
-      {"opponent exactly 1.5 times ahead: unchanged", not_behind, 1, 1034, 7238},
-      {"tournament mode: no reduction", tournament, 1, 1034, 7238},
-      {"computer opponent: no reduction", computer, 1, 1034, 7238},
-      {"own below 30 s and behind: halved", short_clock, 1, 86 / 2, 602},
-      {"own 10-20 s and behind: quartered", shorter_clock, 1, 51 / 4, 357},
-      {"own below 10 s and behind: 1", tiny_clock, 1, 1, 217},
-      {"sudden death with increment", increment, 1, 60000 / 23 + 500, 18108},
-      {"first moves with increment: 1.2 times", first_moves, 1, 3729, 18729},
+      {"sudden death 30 s each, pondering", SuddenDeath(3000, 3000), kTimeNormal, 103, 721},
+      {"sudden death, no pondering: own / 35, then 3/4", no_ponder, kTimeNormal, 85 * 3 / 4, 595},
+      {"40 moves in 120 minutes at move 1", MovesAndTime(40, 120), kTimeNormal, 18000, 126000},
+      {"st 5 seconds", fixed, kTimeNormal, 500, 500},
+      {"st 5 seconds, ponder-move search", fixed, kTimePonderMove, 50, 150},
+      {"opponent over 32 times ahead: 1/96", behind32, kTimeNormal, 1034 / 96, 7238},
+      {"opponent 1.6 times ahead: 1/3", behind16, kTimeNormal, 1034 / 3, 7238},
+      {"opponent exactly 1.5 times ahead: unchanged", not_behind, kTimeNormal, 1034, 7238},
+      {"tournament mode: no reduction", tournament, kTimeNormal, 1034, 7238},
+      {"computer opponent: no reduction", computer, kTimeNormal, 1034, 7238},
+      {"own below 30 s and behind: halved", short_clock, kTimeNormal, 86 / 2, 602},
+      {"own 10-20 s and behind: quartered", shorter_clock, kTimeNormal, 51 / 4, 357},
+      {"own below 10 s and behind: 1", tiny_clock, kTimeNormal, 1, 217},
+      {"sudden death with increment", increment, kTimeNormal, 60000 / 23 + 500, 18108},
+      {"first moves with increment: 1.2 times", first_moves, kTimeNormal, 3729, 18729},
       // The limit keeps half the clock beyond the reserve for the move's way out.
-      {"increment, clock under inc + 500", low_increment, 1, 300, (700 - 5) / 2},
-      {"increment, clock under inc + 250", lower_increment, 1, 150, (500 - 5) / 2},
-      {"usage +50%", usage, 1, 27000, 126000},
-      {"timebook 100% over 10 moves", timebook, 1, 18000 + 19800, 126000},
-      {"surplus below threshold: the average", surplus, 1, 18000, 126000},
-      {"surplus: up to twice the average", capped, 1, 27000, 189000},
-      {"after the first control the secondary control counts", secondary, 1, 9000, 54000},
-      {"empty clock: the shortest search", empty_clock, 1, 1, 0},
+      {"increment, clock under inc + 500", low_increment, kTimeNormal, 300, (700 - 5) / 2},
+      {"increment, clock under inc + 250", lower_increment, kTimeNormal, 150, (500 - 5) / 2},
+      {"usage +50%", usage, kTimeNormal, 27000, 126000},
+      {"timebook 100% over 10 moves", timebook, kTimeNormal, 18000 + 19800, 126000},
+      {"surplus below threshold: the average", surplus, kTimeNormal, 18000, 126000},
+      {"surplus: up to twice the average", capped, kTimeNormal, 27000, 189000},
+      {"after the first control the secondary control counts", secondary, kTimeNormal, 9000, 54000},
+      {"empty clock: the shortest search", empty_clock, kTimeNormal, 1, 0},
   };
   for (const Case& c : cases) {
     c.settings.Apply();
@@ -200,7 +200,7 @@ TEST_F(TimeFixture, SuddenDeathOperatorReserveCannotZeroTheTarget) {
     s.tournament = 1;
     s.Apply();
     StdoutCapture capture;
-    AllotSearchTime(1);
+    AllotSearchTime(kTimeNormal);
     capture.Finish();
     EXPECT_EQ(SearchTargetTime, c.target) << c.own << "/" << c.inc << "/" << c.op;
     EXPECT_EQ(SearchAbsoluteTimeLimit, c.limit) << c.own << "/" << c.inc << "/" << c.op;
@@ -213,20 +213,21 @@ TEST_F(TimeFixture, AllotmentReport) {
   DisplayOptions = 0xcff;
   struct Case {
     TimeSettings settings;
-    int kind, easy;
+    TimeKind kind;
+    int easy;
     const char* output;
   };
   TimeSettings usage = MovesAndTime(40, 120);
   usage.usage = -10;
   const Case cases[] = {
-      {MovesAndTime(40, 120), 1, 0, "              time surplus   0.00  time limit 3:00 (+0.00) (21:00)\n"},
-      {SuddenDeath(3000, 3000), 1, 1, "              time limit 1.03 (+0.00) (7.21) [easy move]\n"},
-      {usage, 1, 0, "              time surplus   0.00  time limit 2:42 (+0.00) (21:00)/(-10)\n"},
-      {SuddenDeath(30000, 960001), 1, 0,
+      {MovesAndTime(40, 120), kTimeNormal, 0, "              time surplus   0.00  time limit 3:00 (+0.00) (21:00)\n"},
+      {SuddenDeath(3000, 3000), kTimeNormal, 1, "              time limit 1.03 (+0.00) (7.21) [easy move]\n"},
+      {usage, kTimeNormal, 0, "              time surplus   0.00  time limit 2:42 (+0.00) (21:00)/(-10)\n"},
+      {SuddenDeath(30000, 960001), kTimeNormal, 0,
        "vorlan is behind 32.0 on time, reducing by 1/96.\n              time limit 0.10 (+0.00) (1:12)\n"},
-      {SuddenDeath(30000, 48000), 1, 0,
+      {SuddenDeath(30000, 48000), kTimeNormal, 0,
        "vorlan is behind  1.5 on time, reducing by 1/3.\n              time limit 3.44 (+0.00) (1:12)\n"},
-      {MovesAndTime(40, 120), 2, 0, ""},
+      {MovesAndTime(40, 120), kTimePonderMove, 0, ""},
   };
   for (const Case& c : cases) {
     c.settings.Apply();
@@ -242,7 +243,7 @@ TEST_F(TimeFixture, TinyTargetResetsUsage) {
   s.usage = 20;
   s.Apply();
   StdoutCapture capture;
-  AllotSearchTime(1);
+  AllotSearchTime(kTimeNormal);
   capture.Finish();
   EXPECT_EQ(SearchTargetTime, 1);
   EXPECT_EQ(TimeUsagePercent, 0);
@@ -254,7 +255,7 @@ TEST_F(TimeFixture, ZeroMoveCountsDoNotDivideByZero) {
   s.moves_left = 0;
   s.Apply();
   StdoutCapture capture;
-  AllotSearchTime(1);
+  AllotSearchTime(kTimeNormal);
   capture.Finish();
   EXPECT_GT(SearchTargetTime, 0);
   EXPECT_GE(SearchAbsoluteTimeLimit, SearchTargetTime);
@@ -430,7 +431,7 @@ TEST_F(TimeFixture, NoMoveCanOverrunAFastControl) {
         const int own = EngineClock;
         {
           StdoutCapture capture;
-          AllotSearchTime(1);
+          AllotSearchTime(kTimeNormal);
         }
         StopCase state = Make("", 3, 0, 0, 0);
         state.target = SearchTargetTime;
@@ -556,7 +557,7 @@ TEST_F(TimeFixture, ClocksSaturateOverALongGame) {
     settings.Apply();
     for (int move = 0; move < 20; move++) {
       StdoutCapture capture;
-      AllotSearchTime(1);
+      AllotSearchTime(kTimeNormal);
       EXPECT_GT(SearchTargetTime, 100) << c.label << " move " << move;
       EXPECT_GE(SearchAbsoluteTimeLimit, SearchTargetTime) << c.label << " move " << move;
       const int before = EngineClock, opponent_before = OpponentClock;
