@@ -187,6 +187,8 @@ CommandResult BookCommand(SearchBlock* tree) {
   const int count = CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
   const char* option = count > 1 ? words[1] : "";
   if (!strcmp(option, "create")) {
+    // Only the build waits for the search; the other forms run at once.
+    if (EngineIsBusy()) return kRefusedBusy;
     return HandleBookCommand(tree, count, words);
   } else if (!strcmp(option, "off")) {
     BookOff();

@@ -144,7 +144,6 @@ void RunAnalyzeMode() {
 }
 
 CommandResult AnalyzeCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   RunAnalyzeMode();
   return kHandled;
 }

@@ -455,7 +455,6 @@ void AnnotateGames(Annotation& a, FILE* in) {
 }  // namespace
 
 CommandResult AnnotateGameFile(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   Annotation a = {};
   a.kind = !strcmp(CommandWords[0], "annotateh")   ? kAnnotateHtml
            : !strcmp(CommandWords[0], "annotatet") ? kAnnotateTex

@@ -86,7 +86,6 @@ void RunBenchmark() {
 }
 
 CommandResult BenchCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   RunBenchmark();
   return kHandled;
 }

@@ -208,14 +208,17 @@ void ReapChildProcesses(int) {
 }
 
 CommandResult NewCommand(SearchBlock*) {
+  // Never refused: while a search runs, the game loop begins the game once
+  // the search has been abandoned.
   NewGameRequested = 1;
-  if (EngineIsBusy()) return kAbandonSearch;
-  if (MaxThreads) {
-    PrintMasked(kShowGeneral, "parallel threads terminated.\n");
-    // The new game must not begin while a worker may still touch the tables.
-    EndAllWorkerThreads();
+  if (!EngineIsBusy()) {
+    if (MaxThreads) {
+      PrintMasked(kShowGeneral, "parallel threads terminated.\n");
+      // The new game must not begin while a worker may still touch the tables.
+      EndAllWorkerThreads();
+    }
+    BeginNewGame(0);
   }
-  BeginNewGame(0);
   return kAbandonSearch;
 }
 
