@@ -498,8 +498,3 @@ CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words) {
   ResetToStartPosition(tree);
   return kHandled;
 }
-
-CommandResult CreateCommand(SearchBlock* tree) {
-  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
-  return HandleBookCommand(tree, CommandWordCount, CommandWords);
-}
