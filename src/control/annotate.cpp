@@ -10,7 +10,7 @@
 #include "board/notation.h"
 #include "book/book_files.h"
 #include "control/annotation_output.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/output.h"

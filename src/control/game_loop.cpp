@@ -14,7 +14,7 @@
 #include "control/consistency.h"
 #include "control/engine_move.h"
 #include "control/file_state.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"

@@ -10,7 +10,7 @@
 #include "board/notation.h"
 #include "control/clock_state.h"
 #include "control/file_state.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/game_replay.h"
 #include "control/game_state.h"
