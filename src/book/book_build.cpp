@@ -425,7 +425,6 @@ bool MergeNextSortedRecord(BookSortRuns* runs, int initialise, BookSortEntry* en
 }
 
 CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (count < 4) {
     PrintMasked(kShowAlways, "usage:  <binfile> create <pgn-filename> ");
     PrintMasked(kShowAlways, "maxply [minplay] [win/lose %%]\n");
@@ -498,9 +497,4 @@ CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words) {
   SetupText[0] = 0;
   ResetToStartPosition(tree);
   return kHandled;
-}
-
-CommandResult CreateCommand(SearchBlock* tree) {
-  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
-  return HandleBookCommand(tree, CommandWordCount, CommandWords);
 }

@@ -52,9 +52,7 @@ bool WriteSortedRun(BookSortEntry* buffer, int n, BookSortRuns* runs);
 // be opened).
 bool MergeNextSortedRecord(BookSortRuns* runs, int initialise, BookSortEntry* entry);
 
-// words[0] output name, words[1] "create", words[2] the PGN file, words[3]
-// maxply, words[4] minplay, words[5] the win/lose percentage.
+// Builds a book (the `book create` and `create` lines): words[0] output name,
+// words[1] "create", words[2] the PGN file, words[3] maxply, words[4] minplay,
+// words[5] the win/lose percentage.
 CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words);
-
-// The `create` command (a line whose second word is "create").
-CommandResult CreateCommand(SearchBlock* tree);

@@ -3,11 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "book/book_build.h"
 #include "control/game_state.h"
-#include "control/input.h"
 #include "control/output.h"
-#include "control/time_commands.h"
 
 FILE* BookFileHandle = nullptr;
 FILE* BooksFileHandle = nullptr;
@@ -143,14 +140,12 @@ void UseBuiltBook(FILE* stream, bool startBook) {
   BooksFileHandle = stream;
 }
 
-namespace {
-
-void BookOff() {
+void CloseEveryBookFile() {
   for (FILE** handle : book_handles) CloseBookStream(*handle);
   PrintMasked(kShowAlways, "book file disabled.\n");
 }
 
-void BookOn() {
+void ReopenBookFiles() {
   if (BookFileHandle) return;
   bool damaged, start_damaged;
   BookFileHandle = OpenSoundBookInDirectory("book.bin", "rb+", &damaged);
@@ -161,81 +156,4 @@ void BookOn() {
     PrintMasked(kShowAlways, "book file enabled.\n");
   else if (!damaged)
     ReportBookMissing();
-}
-
-void BookMask(char** words, int count) {
-  const int accept = count >= 4 && !strcmp(words[2], "accept");
-  const int reject = count >= 4 && !strcmp(words[2], "reject");
-  if (!accept && !reject) {
-    PrintMasked(kShowAlways, "usage:  book mask accept|reject value\n");
-    return;
-  }
-  const int marks = ParseMoveAnnotationMarks(words[3]);
-  if (accept) {
-    BookAcceptMask = marks;
-    BookRejectMask &= ~marks;
-  } else {
-    BookRejectMask = marks;
-    BookAcceptMask &= ~marks;
-  }
-}
-
-}  // namespace
-
-CommandResult BookCommand(SearchBlock* tree) {
-  char** const words = CommandWords;
-  const int count = CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
-  const char* option = count > 1 ? words[1] : "";
-  if (!strcmp(option, "create")) {
-    return HandleBookCommand(tree, count, words);
-  } else if (!strcmp(option, "off")) {
-    BookOff();
-  } else if (!strcmp(option, "on")) {
-    BookOn();
-  } else if (!strcmp(option, "mask")) {
-    BookMask(words, count);
-  } else if (!strcmp(option, "random")) {
-    if (count < 3) {
-      PrintMasked(kShowAlways, "usage:  book random <n>\n");
-    } else {
-      BookRandom = ReadIntegerArgument(words[2]);
-      if (BookRandom == 0)
-        PrintMasked(kShowAlways, "play best book line after search.\n");
-      else if (BookRandom == 1)
-        PrintMasked(kShowAlways, "choose from book moves randomly (using weights.)\n");
-      else
-        PrintMasked(kShowAlways, "valid options are 0-1.\n");
-    }
-  } else if (!strcmp(option, "trigger")) {
-    if (count < 3) {
-      PrintMasked(kShowAlways, "usage:  book trigger <n>\n");
-    } else {
-      BookTrigger = ReadIntegerArgument(words[2]);
-      PrintMasked(kShowAlways, "search book moves if the most popular was not played\n");
-      PrintMasked(kShowAlways, "at least %d times.\n", BookTrigger);
-    }
-  } else if (!strcmp(option, "width")) {
-    if (count < 3) {
-      PrintMasked(kShowAlways, "usage:  book width <n>\n");
-    } else {
-      BookWidth = ReadIntegerArgument(words[2]);
-      PrintMasked(kShowAlways, "choose from %d best moves.\n", BookWidth);
-    }
-  } else {
-    PrintMasked(kShowAlways, "usage:  book [option] [filename] [maxply] [minplay]\n");
-  }
-  return kHandled;
-}
-
-CommandResult ShowCommand(SearchBlock*) {
-  if (CommandWordCount < 2) {
-    printf("usage:  show book\n");
-    fflush(stdout);
-    return kHandled;
-  }
-  if (KeywordAbbrevMatch("book", CommandWords[1])) {
-    ShowBookStatistics = !ShowBookStatistics;
-    PrintMasked(kShowGeneral, ShowBookStatistics ? "show book statistics\n" : "don't show book statistics\n");
-  }
-  return kHandled;
 }

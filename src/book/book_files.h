@@ -1,13 +1,11 @@
 // The open book streams and the book settings: opening the three book files
 // at start-up with the version check, switching the start book, closing
-// streams once whatever roles they serve, and the `book` and `show book`
-// commands.
+// streams once whatever roles they serve, and switching them off and on.
 #pragma once
 
 #include <cstdio>
 
 #include "book/book_format.h"
-#include "control/interpreter.h"
 
 // book.bin (read-write when possible), books.bin as opened at start-up,
 // bookc.bin, and the start book in use; null = none.
@@ -53,5 +51,8 @@ void OpenPlayerStartBook(const char* fileName, const char* player);
 // a start book the start book in use (and after every new game).
 void UseBuiltBook(FILE* stream, bool startBook);
 
-CommandResult BookCommand(SearchBlock* tree);
-CommandResult ShowCommand(SearchBlock* tree);
+// `book off`: closes every book stream, whatever its role.
+void CloseEveryBookFile();
+// `book on`: reopens book.bin and books.bin when no main book is open,
+// without the version check.
+void ReopenBookFiles();

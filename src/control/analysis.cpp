@@ -9,7 +9,7 @@
 #include "board/notation.h"
 #include "control/display_state.h"
 #include "control/file_state.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
@@ -144,7 +144,6 @@ void RunAnalyzeMode() {
 }
 
 CommandResult AnalyzeCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   RunAnalyzeMode();
   return kHandled;
 }

@@ -10,7 +10,7 @@
 #include "board/notation.h"
 #include "book/book_files.h"
 #include "control/annotation_output.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/output.h"
@@ -454,7 +454,6 @@ void AnnotateGames(Annotation& a, FILE* in) {
 }  // namespace
 
 CommandResult AnnotateGameFile(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   Annotation a = {};
   a.kind = !strcmp(CommandWords[0], "annotateh")   ? kAnnotateHtml
            : !strcmp(CommandWords[0], "annotatet") ? kAnnotateTex

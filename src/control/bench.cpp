@@ -11,10 +11,10 @@
 #include "control/display_state.h"
 #include "control/game_record.h"
 #include "control/input.h"
+#include "control/new_game.h"
 #include "control/output.h"
 #include "control/search_limits.h"
 #include "control/setup.h"
-#include "control/startup.h"
 #include "search/search_globals.h"
 
 namespace {
@@ -78,7 +78,6 @@ void RunBenchmark() {
 }
 
 CommandResult BenchCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   RunBenchmark();
   return kHandled;
 }

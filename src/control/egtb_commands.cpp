@@ -154,7 +154,6 @@ void PrintEgtbLine(SearchBlock* tree, int wtm) {
 }
 
 CommandResult EgtbCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (!EgtbEnabled) {
     PrintMasked(kShowGeneral, "EGTB access enabled\n");
     PrintMasked(kShowGeneral, "using tbpath=%s\n", TablebaseDirectoryList);
@@ -188,7 +187,6 @@ CommandResult EgtbCommand(SearchBlock* tree) {
 }
 
 CommandResult CacheCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   const char* text = CommandWordCount >= 2 ? CommandWords[1] : "";
   int64_t size = 0;
   if (!ReadSizeWithSuffix(text, &size)) return kHandled;

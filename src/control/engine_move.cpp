@@ -16,7 +16,7 @@
 #include "control/display_state.h"
 #include "control/draw_resign_state.h"
 #include "control/file_state.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/input_state.h"
 #include "control/interpreter.h"

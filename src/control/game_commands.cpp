@@ -6,7 +6,7 @@
 #include "control/file_state.h"
 #include "control/game_record.h"
 
-#include "control/game_files.h"
+#include "control/game_history.h"
 
 void SwitchSideViaPass() {
   const int k = 2 * MoveNumber - GameWtm - 1;

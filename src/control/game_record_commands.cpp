@@ -7,7 +7,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/input.h"
@@ -237,7 +237,6 @@ CommandResult HistoryCommand(SearchBlock*) {
 }
 
 CommandResult ReadCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   const bool append = strcmp(CommandWords[0], "reada") == 0;
   ResplitCommandLineForFileList();
   // The reader reuses the command buffers: keep the name.
@@ -308,7 +307,6 @@ CommandResult ReadCommand(SearchBlock* tree) {
 }
 
 CommandResult LoadCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   ResplitCommandLineForFileList();
   if (CommandWordCount < 3) {
     PrintAndFlush("usage:  load <file> <title>\n");
@@ -342,7 +340,6 @@ CommandResult LoadCommand(SearchBlock* tree) {
 }
 
 CommandResult InputCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   ResplitCommandLineForFileList();
   if (CommandWordCount < 2) {
     PrintAndFlush("usage:  input <filename>\n");

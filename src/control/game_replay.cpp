@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_state.h"
 #include "control/setup.h"
 

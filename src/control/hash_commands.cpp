@@ -76,7 +76,6 @@ void ReportPawnHashSize() {
 }  // namespace
 
 CommandResult HashCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (CommandWordCount < 2) {
     ReportHashSize();
     return kHandled;
@@ -100,7 +99,6 @@ CommandResult HashCommand(SearchBlock*) {
 }
 
 CommandResult HashpCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (CommandWordCount < 2) {
     ReportPawnHashSize();
     return kHandled;

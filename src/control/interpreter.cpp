@@ -6,11 +6,12 @@
 
 #include "board/perft.h"
 #include "book/book.h"
-#include "book/book_build.h"
+#include "book/book_commands.h"
 #include "control/analysis.h"
 #include "control/annotate.h"
 #include "control/bench.h"
 #include "control/egtb_commands.h"
+#include "control/file_state.h"
 #include "control/game_record_commands.h"
 #include "control/game_state.h"
 #include "control/hash_commands.h"
@@ -19,6 +20,7 @@
 #include "control/input_state.h"
 #include "control/log_commands.h"
 #include "control/mode_state.h"
+#include "control/new_game.h"
 #include "control/opponent_commands.h"
 #include "control/option_commands.h"
 #include "control/perft_commands.h"
@@ -32,7 +34,6 @@
 #include "control/search_command.h"
 #include "control/setup_commands.h"
 #include "control/smp_commands.h"
-#include "control/startup.h"
 #include "control/takeback_commands.h"
 #include "control/test_suite.h"
 #include "control/time_commands.h"
@@ -41,146 +42,172 @@
 
 namespace {
 
-const CommandEntry* current_entry = nullptr;
-
 // Words the protocol sends that need no action here.
 CommandResult IgnoredWord(SearchBlock*) { return kHandled; }
 
+constexpr BusyRule Run = BusyRule::kRuns;
+constexpr BusyRule Refuse = BusyRule::kRefused;
+constexpr BusyRule Abandon = BusyRule::kAbandons;
 constexpr CommandMatch P = CommandMatch::kPrefix;
 constexpr CommandMatch X = CommandMatch::kExact;
 
 }  // namespace
 
-// Fixed match order: an abbreviation selects the earliest row it begins.
+// Fixed match order: an abbreviation selects the earliest row it begins. The
+// last column is what the row does while a search runs.
 const CommandEntry CommandTable[] = {
-    {".", P, StatusCommand},
-    {"accepted", P, IgnoredWord},
-    {"adaptive", P, AdaptiveCommand},
-    {"alarm", P, AlarmCommand},
-    {"analyze", P, AnalyzeCommand},
-    {"annotate", P, AnnotateGameFile},
-    {"annotateh", P, AnnotateGameFile},
-    {"annotatet", P, AnnotateGameFile},
-    {"ansi", P, AnsiCommand},
-    {"batch", P, BatchCommand},
-    {"beep", P, XboardOnlyWord},
-    {"bench", P, BenchCommand},
-    {"bk", P, BkCommand},
-    {"white", X, WhiteCommand},
-    {"black", X, BlackCommand},
-    {"bogus", P, XboardOnlyWord},
-    {"bookw", X, BookwCommand},
-    {"book", X, BookCommand},
-    {"create", CommandMatch::kExactSecondWord, CreateCommand},
-    {"channel", P, ChannelCommand},
-    {"cache", P, CacheCommand},
-    {"clock", P, ClockCommand},
-    {"computer", P, ComputerCommand},
-    {"display", P, DisplayCommand},
-    {"debug", P, DebugCommand},
-    {"depth", X, DepthCommand},
-    {"draw", P, DrawCommand},
-    {"easy", P, EasyCommand},
-    {"echo", P, IgnoredWord},
-    {"title", P, IgnoredWord},
-    {"edit", CommandMatch::kPrefixNotEd, EditCommand},
-    {"egtb", P, EgtbCommand},
-    {"end", P, EndCommand},
-    {"quit", P, EndCommand},
-    {"eot", P, IgnoredWord},
-    {"evtest", P, EvtestCommand},
-    {"exit", P, ExitCommand},
-    {"flag", X, FlagCommand},
-    {"flip", P, FlipCommand},
-    {"flop", P, FlopCommand},
-    {"force", P, ForceCommand},
-    {"go", P, GoCommand},
-    {"move", P, GoCommand},
-    {"history", P, HistoryCommand},
-    {"hard", P, HardCommand},
-    {"hash", P, HashCommand},
-    {"hashp", P, HashpCommand},
-    {"help", P, HelpCommand},
-    {"hint", X, HintCommand},
-    {"ics", P, IcsCommand},
-    {"input", P, InputCommand},
-    {"info", P, InfoCommand},
-    {"kibitz", P, KibitzCommand},
-    {"learn", P, LearnCommand},
-    {"level", P, LevelCommand},
-    {"linelength", P, LinelengthCommand},
-    {"list", P, ListCommand},
-    {"load", P, LoadCommand},
-    {"log", P, LogCommand},
-    {"smpgroup", P, SmpgroupCommand},
-    {"smpmin", P, SmpminCommand},
-    {"smpmt", P, SmpmtCommand},
-    {"mt", P, SmpmtCommand},
-    {"smpnice", P, SmpniceCommand},
-    {"smproot", P, SmprootCommand},
-    {"mn", P, MnCommand},
-    {"mode", P, ModeCommand},
-    {"name", P, NameCommand},
-    {"new", P, NewCommand},
-    {"noise", P, NoiseCommand},
-    {"operator", P, OperatorCommand},
-    {"otime", P, OtimeCommand},
-    {"output", P, OutputCommand},
-    {"personality", P, PersonalityCommand},
-    {"logpath", P, LogpathCommand},
-    {"bookpath", P, BookpathCommand},
-    {"tbpath", P, TbpathCommand},
-    {"perf", P, PerfCommand},
-    {"perft", P, PerftCommand},
-    {"pgn", P, PgnCommand},
-    {"ping", X, PingCommand},
-    {"playother", X, PlayotherCommand},
-    {"ponder", P, PonderCommand},
-    {"post", X, PostCommand},
-    {"nopost", X, NopostCommand},
-    {"protover", X, ProtoverCommand},
-    {"random", P, XboardOnlyWord},
-    {"rating", P, RatingCommand},
-    {"remove", X, RemoveCommand},
-    {"reset", P, ResetCommand},
-    {"read", P, ReadCommand},
-    {"reada", P, ReadCommand},
-    {"rejected", P, RejectedCommand},
-    {"resign", P, ResignCommand},
-    {"result", P, ResultCommand},
-    {"savegame", P, SavegameCommand},
-    {"savepos", P, SavePositionCommand},
-    {"scale", X, ScaleCommand},
-    {"search", P, SearchMoveCommand},
-    {"settc", P, SettcCommand},
-    {"setboard", P, SetboardCommand},
-    {nullptr, CommandMatch::kBareFen, BareFenCommand},
-    {"score", P, ScoreCommand},
-    {"sd", P, SdCommand},
-    {"show", P, ShowCommand},
-    {"sn", P, SnCommand},
-    {"speech", P, SpeechCommand},
-    {"st", X, StCommand},
-    {"surplus", P, SurplusCommand},
-    {"swindle", P, SwindleCommand},
-    {"tags", P, TagsCommand},
-    {"test", P, TestCommand},
-    {"time", P, TimeCommand},
-    {"timebook", P, TimebookCommand},
-    {"timeleft", P, TimeleftCommand},
-    {"trace", P, TraceCommand},
-    {"tt", P, TtCommand},
-    {"undo", X, UndoCommand},
-    {"usage", P, UsageCommand},
-    {"variant", P, VariantCommand},
-    {"whisper", P, WhisperCommand},
-    {"wild", P, WildCommand},
-    {"white", P, WhiteCommand},  // only "whit" reaches this row
-    {"xboard", P, XboardCommand},
-    {"winboard", P, XboardCommand},
-    {"?", P, IgnoredWord},
+    {".", P, StatusCommand, Run},
+    {"accepted", P, IgnoredWord, Run},
+    {"adaptive", P, AdaptiveCommand, Run},
+    {"alarm", P, AlarmCommand, Run},
+    {"analyze", P, AnalyzeCommand, Refuse},
+    {"annotate", P, AnnotateGameFile, Refuse},
+    {"annotateh", P, AnnotateGameFile, Refuse},
+    {"annotatet", P, AnnotateGameFile, Refuse},
+    {"ansi", P, AnsiCommand, Run},
+    {"batch", P, BatchCommand, Run},
+    {"beep", P, XboardOnlyWord, Run},
+    {"bench", P, BenchCommand, Refuse},
+    {"bk", P, BkCommand, Run},
+    {"white", X, WhiteCommand, Refuse},
+    {"black", X, BlackCommand, Refuse},
+    {"bogus", P, XboardOnlyWord, Run},
+    {"bookw", X, BookwCommand, Run},
+    {"book", X, BookCommand, Run},
+    {"create", CommandMatch::kExactSecondWord, CreateCommand, Refuse},
+    {"channel", P, ChannelCommand, Run},
+    {"cache", P, CacheCommand, Refuse},
+    {"clock", P, ClockCommand, Run},
+    {"computer", P, ComputerCommand, Run},
+    {"display", P, DisplayCommand, Run},
+    {"debug", P, DebugCommand, Refuse},  // writes block 0's move list
+    {"depth", X, DepthCommand, Run},
+    {"draw", P, DrawCommand, Run},
+    {"easy", P, EasyCommand, Refuse},
+    {"echo", P, IgnoredWord, Run},
+    {"title", P, IgnoredWord, Run},
+    {"edit", CommandMatch::kPrefixNotEd, EditCommand, Refuse},
+    {"egtb", P, EgtbCommand, Refuse},
+    {"end", P, EndCommand, Run},
+    {"quit", P, EndCommand, Run},
+    {"eot", P, IgnoredWord, Run},
+    {"evtest", P, EvtestCommand, Refuse},
+    {"exit", P, ExitCommand, Run},
+    {"flag", X, FlagCommand, Run},
+    {"flip", P, FlipCommand, Refuse},
+    {"flop", P, FlopCommand, Refuse},
+    {"force", P, ForceCommand, Abandon},
+    {"go", P, GoCommand, Refuse},
+    {"move", P, GoCommand, Refuse},
+    {"history", P, HistoryCommand, Run},
+    {"hard", P, HardCommand, Run},
+    {"hash", P, HashCommand, Refuse},
+    {"hashp", P, HashpCommand, Refuse},
+    {"help", P, HelpCommand, Run},
+    {"hint", X, HintCommand, Run},
+    {"ics", P, IcsCommand, Run},
+    {"input", P, InputCommand, Refuse},
+    {"info", P, InfoCommand, Run},
+    {"kibitz", P, KibitzCommand, Run},
+    {"learn", P, LearnCommand, Run},
+    {"level", P, LevelCommand, Run},
+    {"linelength", P, LinelengthCommand, Run},
+    {"list", P, ListCommand, Run},
+    {"load", P, LoadCommand, Refuse},
+    {"log", P, LogCommand, Run},
+    {"smpgroup", P, SmpgroupCommand, Run},
+    {"smpmin", P, SmpminCommand, Run},
+    {"smpmt", P, SmpmtCommand, BusyRule::kAbandonsWithArg},  // carried out after the search
+    {"mt", P, SmpmtCommand, BusyRule::kAbandonsWithArg},
+    {"smpnice", P, SmpniceCommand, Run},
+    {"smproot", P, SmprootCommand, Run},
+    {"mn", P, MnCommand, Run},
+    {"mode", P, ModeCommand, Run},
+    {"name", P, NameCommand, Run},
+    {"new", P, NewCommand, Run},
+    {"noise", P, NoiseCommand, Run},
+    {"operator", P, OperatorCommand, Run},
+    {"otime", P, OtimeCommand, Run},
+    {"output", P, OutputCommand, Run},
+    {"personality", P, PersonalityCommand, Run},
+    {"logpath", P, LogpathCommand, Run},
+    {"bookpath", P, BookpathCommand, Run},
+    {"tbpath", P, TbpathCommand, Run},
+    {"perf", P, PerfCommand, Refuse},
+    {"perft", P, PerftCommand, Refuse},
+    {"pgn", P, PgnCommand, Run},
+    {"ping", X, PingCommand, Run},
+    {"playother", X, PlayotherCommand, Run},
+    {"ponder", P, PonderCommand, Refuse},
+    {"post", X, PostCommand, Run},
+    {"nopost", X, NopostCommand, Run},
+    {"protover", X, ProtoverCommand, Run},
+    {"random", P, XboardOnlyWord, Run},
+    {"rating", P, RatingCommand, Run},
+    {"remove", X, RemoveCommand, Refuse},
+    {"reset", P, ResetCommand, BusyRule::kRefusedWithHistory},
+    {"read", P, ReadCommand, Refuse},
+    {"reada", P, ReadCommand, Refuse},
+    {"rejected", P, RejectedCommand, Run},
+    {"resign", P, ResignCommand, Run},
+    {"result", P, ResultCommand, Run},
+    {"savegame", P, SavegameCommand, Run},
+    {"savepos", P, SavePositionCommand, Refuse},
+    {"scale", X, ScaleCommand, Refuse},
+    {"search", P, SearchMoveCommand, Refuse},
+    {"settc", P, SettcCommand, Refuse},
+    {"setboard", P, SetboardCommand, Refuse},
+    {nullptr, CommandMatch::kBareFen, BareFenCommand, Refuse},
+    {"score", P, ScoreCommand, Run},
+    {"sd", P, SdCommand, Run},
+    {"show", P, ShowCommand, Run},
+    {"sn", P, SnCommand, Run},
+    {"speech", P, SpeechCommand, Run},
+    {"st", X, StCommand, Run},
+    {"surplus", P, SurplusCommand, Run},
+    {"swindle", P, SwindleCommand, Run},
+    {"tags", P, TagsCommand, Run},
+    {"test", P, TestCommand, Refuse},
+    {"time", P, TimeCommand, BusyRule::kRefusedAtConsole},
+    {"timebook", P, TimebookCommand, Run},
+    {"timeleft", P, TimeleftCommand, Run},
+    {"trace", P, TraceCommand, Run},
+    {"tt", P, TtCommand, Run},
+    {"undo", X, UndoCommand, Refuse},
+    {"usage", P, UsageCommand, Run},
+    {"variant", P, VariantCommand, Refuse},
+    {"whisper", P, WhisperCommand, Run},
+    {"wild", P, WildCommand, Run},
+    {"white", P, WhiteCommand, Refuse},  // only "whit" reaches this row
+    {"xboard", P, XboardCommand, Run},
+    {"winboard", P, XboardCommand, Run},
+    {"?", P, IgnoredWord, Run},
 };
 const int CommandTableEntries = sizeof(CommandTable) / sizeof(CommandTable[0]);
+
+CommandResult BusyAnswer(const CommandEntry& entry) {
+  const bool busy = EngineIsBusy();
+  switch (entry.busy) {
+    case BusyRule::kRuns:
+      break;
+    case BusyRule::kRefused:
+      if (busy) return kRefusedBusy;
+      break;
+    case BusyRule::kAbandons:
+      if (busy) return kAbandonSearch;
+      break;
+    case BusyRule::kAbandonsWithArg:
+      if (busy && CommandWordCount >= 2) return kAbandonSearch;
+      break;
+    case BusyRule::kRefusedAtConsole:
+      if (busy && !XboardMode && !IcsMode) return kRefusedBusy;
+      break;
+    case BusyRule::kRefusedWithHistory:
+      if (busy && GameHistoryFile) return kRefusedBusy;
+      break;
+  }
+  return kNotACommand;
+}
 
 const CommandEntry* FindCommandEntry(const char* word0, const char* word1) {
   for (int i = 0; i < CommandTableEntries; i++) {
@@ -224,11 +251,8 @@ CommandResult DispatchCommandLine(SearchBlock* tree) {
   }
   const CommandEntry* entry = FindCommandEntry(CommandWords[0], CommandWords[1]);
   if (!entry) return kNotACommand;
-  const CommandEntry* outer = current_entry;
-  current_entry = entry;
-  const CommandResult result = entry->handler(tree);
-  current_entry = outer;
-  return result;
+  if (const CommandResult refusal = BusyAnswer(*entry)) return refusal;
+  return entry->handler(tree);
 }
 
 int ResplitCommandLineForPath() {

@@ -24,10 +24,22 @@ enum class CommandMatch {
   kBareFen,          // no command word: word 0 holds more than three '/'
 };
 
+// What a row's command does while a search runs (ThinkingFlag or
+// PonderingFlag set). A guarded line is answered without running its handler.
+enum class BusyRule {
+  kRuns,                // runs at once, inside the search
+  kRefused,             // kRefusedBusy
+  kAbandons,            // kAbandonSearch: the line waits for the search to end
+  kAbandonsWithArg,     // as kAbandons; without an argument it runs (usage)
+  kRefusedAtConsole,    // refused unless the interface sends it (xboard, ics)
+  kRefusedWithHistory,  // refused while a game-history file is open
+};
+
 struct CommandEntry {
   const char* word;  // nullptr for the bare FEN test
   CommandMatch match;
   CommandHandler handler;
+  BusyRule busy;
 };
 
 extern const CommandEntry CommandTable[];
@@ -38,8 +50,12 @@ const CommandEntry* FindCommandEntry(const char* word0, const char* word1);
 
 CommandResult DispatchCommandLine(SearchBlock* tree);
 
-// True while a search runs; guarded handlers then return kRefusedBusy.
+// True while a search runs; guarded rows are then refused (BusyRule).
 inline bool EngineIsBusy() { return ThinkingFlag || PonderingFlag; }
+
+// What the row answers to its line now: kNotACommand when the handler is to
+// run, else the result of its busy rule.
+CommandResult BusyAnswer(const CommandEntry& entry);
 
 // Splits CommandLineBuffer again for commands that take a file name or path:
 // '/' stays inside words. Returns the new CommandWordCount.

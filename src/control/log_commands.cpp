@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_state.h"
 #include "control/output.h"
 #include "control/written_file.h"

@@ -39,7 +39,6 @@ int ArgumentAsInt(const char* word) {
 }  // namespace
 
 CommandResult PerftCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   const clock_t start = WaitForClockTick();
   if (CommandWordCount < 2) {
     printf("usage:  perftest <depth>\n");
@@ -61,7 +60,6 @@ CommandResult PerftCommand(SearchBlock* tree) {
 }
 
 CommandResult PerfCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   constexpr int kRepeats = 4000000;
   tree->last[0] = tree->move_list;
   MoveCode* const first = tree->last[0];
@@ -94,8 +92,6 @@ CommandResult PerfCommand(SearchBlock* tree) {
 }
 
 CommandResult DebugCommand(SearchBlock* tree) {
-  // It writes block 0's move list, which a running search is using.
-  if (EngineIsBusy()) return kRefusedBusy;
   // The moves are named at ply 1, which must hold the root's state.
   tree->ply_state[1] = tree->ply_state[0];
   tree->last[0] = tree->move_list;

@@ -72,26 +72,25 @@ CommandResult PersonalityCommand(SearchBlock*) {
   if (strcmp(CommandWords[1], "load") == 0 || strcmp(CommandWords[1], "save") == 0) ResplitCommandLineForPath();
   char name[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[2]);
-  switch (ClassifyPersonalityWords()) {
-    case PersonalityForm::kList:
-      ListPersonalityParameters();
-      return kHandled;
-    case PersonalityForm::kSave:
-      SavePersonalityFile(name);
-      return kHandled;
-    case PersonalityForm::kLoad:
-      if (EngineIsBusy()) return kRefusedBusy;
-      LoadPersonalityFile(name);
-      return kHandled;
-    case PersonalityForm::kSetRow:
-      break;
+  const PersonalityForm form = ClassifyPersonalityWords();
+  if (form == PersonalityForm::kList) {
+    ListPersonalityParameters();
+    return kHandled;
   }
+  if (form == PersonalityForm::kSave) {
+    SavePersonalityFile(name);
+    return kHandled;
+  }
+  // Only the forms that change the table wait for the search.
   if (EngineIsBusy()) return kRefusedBusy;
+  if (form == PersonalityForm::kLoad) {
+    LoadPersonalityFile(name);
+    return kHandled;
+  }
   return SetPersonalityRow();
 }
 
 CommandResult ScaleCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   const int64_t percent = atoi(CommandWords[1]);
   for (auto& rank : MaterialImbalanceTable)
     for (int32_t& entry : rank)

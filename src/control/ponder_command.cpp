@@ -11,7 +11,6 @@
 #include "control/output.h"
 
 CommandResult PonderCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (CommandWordCount < 2) {
     printf("usage:  ponder off|on|<move>\n");
     fflush(stdout);

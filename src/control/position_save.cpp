@@ -56,7 +56,6 @@ void FormatPositionFen(const SearchBlock* tree, int side_to_move, char* out, siz
 }
 
 int SavePositionCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   ResplitCommandLineForPath();
   char fen[128];
   FormatPositionFen(tree, GameWtm, fen, sizeof(fen));

@@ -32,7 +32,6 @@ void ClearPrediction() {
 }
 
 CommandResult PlaySide(int side) {
-  if (EngineIsBusy()) return kRefusedBusy;
   ClearPrediction();
   if (GameWtm != side) SwitchSideViaPass();
   ForceMode = 0;
@@ -105,7 +104,6 @@ void AnswerPendingPing() {
 }
 
 CommandResult ForceCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kAbandonSearch;
   if (XboardMode) {
     ForceMode = 1;
     return kAbandonSearch;
@@ -120,7 +118,6 @@ CommandResult ForceCommand(SearchBlock* tree) {
 }
 
 CommandResult GoCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   // The engine's name goes to the side it is to play.
   if (strncmp(GameWtm ? PgnTags.white : PgnTags.black, "Vorlan", 6) != 0) {
     PgnTagTexts& t = PgnTags;
@@ -171,7 +168,6 @@ CommandResult HardCommand(SearchBlock*) {
 }
 
 CommandResult EasyCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   SetPondering(0);
   return kHandled;
 }
@@ -256,7 +252,6 @@ CommandResult WildCommand(SearchBlock* tree) {
 }
 
 CommandResult VariantCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   printf("command=[%s]\n", CommandLineBuffer);
   fflush(stdout);
   // The interface sends this word right after `new`, before any side is to

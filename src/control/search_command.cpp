@@ -8,7 +8,6 @@
 #include "search/search_globals.h"
 
 CommandResult SearchMoveCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (CommandWordCount < 2) {
     printf("usage:  search <move>\n");
     return kHandled;

@@ -135,7 +135,6 @@ void EditBoardInteractive(SearchBlock* tree) {
 }
 
 int SetboardCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   // The placement must stay one word, so '/' is no separator here.
   ResplitCommandLineForPath();
   ParseFenIntoBoard(tree, CommandWordCount - 1, CommandWords + 1, 0);
@@ -144,7 +143,6 @@ int SetboardCommand(SearchBlock* tree) {
 }
 
 int BareFenCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   ResplitCommandLineForPath();
   ParseFenIntoBoard(tree, CommandWordCount, CommandWords, 0);
   FinishSetup(tree, true);
@@ -152,14 +150,12 @@ int BareFenCommand(SearchBlock* tree) {
 }
 
 int EditCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   EditBoardInteractive(tree);
   FinishSetup(tree, false);
   return kHandled;
 }
 
 int FlipCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   int8_t* board = tree->position.board;
   int8_t mirrored[64];
   for (int sq = 0; sq < 64; sq++) mirrored[sq ^ 56] = static_cast<int8_t>(-board[sq]);
@@ -175,7 +171,6 @@ int FlipCommand(SearchBlock* tree) {
 }
 
 int FlopCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   int8_t* board = tree->position.board;
   int8_t mirrored[64];
   for (int sq = 0; sq < 64; sq++) mirrored[sq ^ 7] = board[sq];

@@ -39,8 +39,6 @@ CommandResult SmpmtCommand(SearchBlock*) {
     printf("usage:  smpmt=<threads>\n");
     return kHandled;
   }
-  // A running search must end first; the line is carried out after it.
-  if (EngineIsBusy()) return kAbandonSearch;
   int threads = atoi(CommandWords[1]);
   if (threads < 0) {
     PrintMasked(kShowAlways, "ERROR - the number of threads can not be negative.\n");

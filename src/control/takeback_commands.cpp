@@ -10,7 +10,7 @@
 #include "board/notation.h"
 #include "control/clock_state.h"
 #include "control/file_state.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/game_replay.h"
 #include "control/game_state.h"
@@ -99,7 +99,6 @@ void ReplaceLastMove(SearchBlock* tree, const char* move_text) {
 }
 
 CommandResult UndoCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (GameWtm && MoveNumber == 1) return kHandled;
   GameWtm = !GameWtm;
   if (!GameWtm) MoveNumber--;
@@ -108,7 +107,6 @@ CommandResult UndoCommand(SearchBlock* tree) {
 }
 
 CommandResult RemoveCommand(SearchBlock* tree) {
-  if (EngineIsBusy()) return kRefusedBusy;
   MoveNumber--;
   RunResetLine(tree, MoveNumber);
   return kHandled;
@@ -116,7 +114,6 @@ CommandResult RemoveCommand(SearchBlock* tree) {
 
 CommandResult ResetCommand(SearchBlock* tree) {
   if (!GameHistoryFile) return kHandled;
-  if (EngineIsBusy()) return kRefusedBusy;
   if (CommandWordCount < 2) {
     printf("usage:  reset <movenumber>\n");
     fflush(stdout);

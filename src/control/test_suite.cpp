@@ -324,7 +324,6 @@ void RunEvalSymmetryTest(const char* file_name) {
 }
 
 CommandResult TestCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   ResplitCommandLineForPath();
   if (CommandWordCount < 2) {
     printf("usage:  test <filename> [exitcnt]\n");
@@ -349,7 +348,6 @@ CommandResult TestCommand(SearchBlock*) {
 }
 
 CommandResult EvtestCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   // A file name keeps its '/' like every other file command's.
   ResplitCommandLineForPath();
   if (CommandWordCount < 2) {

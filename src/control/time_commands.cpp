@@ -175,7 +175,6 @@ CommandResult TimeCommand(SearchBlock*) {
     if (LogFile && SearchTargetTime > 99) LogClock("Vorlan", EngineClock);
     return kHandled;
   }
-  if (EngineIsBusy()) return kRefusedBusy;
   int primary_moves = 60, primary_minutes = 30;
   int secondary_moves, secondary_minutes;
   int increment = 0, sudden_death = kNoSuddenDeath;
@@ -254,7 +253,6 @@ CommandResult TimeleftCommand(SearchBlock*) {
 }
 
 CommandResult SettcCommand(SearchBlock*) {
-  if (EngineIsBusy()) return kRefusedBusy;
   if (CommandWordCount < 4) return Usage("usage:  settc <moves> <ctime> <otime>\n");
   int moves = 0;
   if (!ReadControlMoves(CommandWords[1], &moves)) return kHandled;

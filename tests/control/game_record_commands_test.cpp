@@ -12,7 +12,7 @@
 #include "board/notation.h"
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
-#include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_state.h"
 #include "control/interpreter.h"
 #include "control/pgn_tags.h"

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
+#include "control/clock_state.h"
 #include "control/control_test_support.h"
+#include "control/file_state.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
+#include "control/loop_state.h"
+#include "control/mode_state.h"
 #include "control/setup.h"
 #include "test_support.h"
 
@@ -285,6 +290,122 @@ TEST_F(Interpreter, BusyGuardRefusesWithoutEffect) {
   EXPECT_EQ(Run("debug"), 2);
   PonderingFlag = 0;
   EXPECT_EQ(RunQuiet("debug"), 1);
+}
+
+// Every guarded row, typed as a person would while a search runs, and its answer.
+const struct {
+  const char* line;
+  int result;
+} kGuardedLines[] = {
+    {"analyze", 2},
+    {"annotate games.pgn bw 1-99 1.0", 2},
+    {"annotateh games.pgn b", 2},
+    {"annotatet games.pgn w", 2},
+    {"bench", 2},
+    {"white", 2},
+    {"whit", 2},  // the later white row
+    {"black", 2},
+    {"books.bin create games.pgn 40", 2},
+    {"cache 1M", 2},
+    {"debug", 2},
+    {"easy", 2},
+    {"edit", 2},
+    {"egtb", 2},
+    {"evtest positions.epd", 2},
+    {"flip", 2},
+    {"flop", 2},
+    {"force", 3},
+    {"force e2e4", 3},
+    {"go", 2},
+    {"move", 2},
+    {"hash 1M", 2},
+    {"hashp 1M", 2},
+    {"input commands.txt", 2},
+    {"load positions.epd title", 2},
+    {"smpmt 4", 3},
+    {"mt 2", 3},
+    {"perf", 2},
+    {"perft 3", 2},
+    {"ponder e2e4", 2},
+    {"remove", 2},
+    {"reset 1", 2},
+    {"read game.pgn", 2},
+    {"reada game.pgn", 2},
+    {"savepos *", 2},
+    {"scale 50", 2},
+    {"search e2e4", 2},
+    {"settc 40 5 5", 2},
+    {"setboard 8/8/8/8/8/8/8/K6k w", 2},
+    {"8/8/8/8/8/8/8/K6k w", 2},
+    {"test positions.epd", 2},
+    {"time 5", 2},
+    {"undo", 2},
+    {"variant wildcastle", 2},
+};
+
+TEST_F(Interpreter, EveryGuardedRowIsAnsweredWithoutEffectWhileBusy) {
+  FILE* const saved_history = GameHistoryFile;
+  GameHistoryFile = tmpfile();
+  ASSERT_NE(GameHistoryFile, nullptr);
+  const BoardState before = tree_->position;
+  std::vector<const CommandEntry*> covered;
+  for (int* flag : {&ThinkingFlag, &PonderingFlag}) {
+    *flag = 1;
+    for (const auto& c : kGuardedLines) {
+      std::string out;
+      EXPECT_EQ(RunQuiet(c.line, &out), c.result) << c.line;
+      EXPECT_EQ(out, "") << c.line;
+      const CommandEntry* entry = FindCommandEntry(CommandWords[0], CommandWords[1]);
+      ASSERT_NE(entry, nullptr) << c.line;
+      EXPECT_NE(entry->busy, BusyRule::kRuns) << c.line;
+      covered.push_back(entry);
+    }
+    *flag = 0;
+  }
+  EXPECT_EQ(memcmp(&before, &tree_->position, sizeof(before)), 0);
+  EXPECT_STREQ(SetupText, "");
+  // A row that gains a busy rule needs a line here.
+  for (int i = 0; i < CommandTableEntries; i++) {
+    if (CommandTable[i].busy == BusyRule::kRuns) continue;
+    EXPECT_NE(std::find(covered.begin(), covered.end(), &CommandTable[i]), covered.end())
+        << "row " << i << " " << (CommandTable[i].word ? CommandTable[i].word : "(bare FEN)");
+  }
+  fclose(GameHistoryFile);
+  GameHistoryFile = saved_history;
+}
+
+// The forms that a busy engine still carries out at once.
+TEST_F(Interpreter, ForJustSomeFormsTheBusyEngineRunsTheLine) {
+  FILE* const saved_history = GameHistoryFile;
+  const int saved_clock = EngineClock;
+  ThinkingFlag = 1;
+  std::string out;
+  EXPECT_EQ(RunQuiet("smpmt", &out), 1);  // no argument: the usage line
+  EXPECT_EQ(out, "usage:  smpmt=<threads>\n");
+  GameHistoryFile = nullptr;
+  EXPECT_EQ(RunQuiet("reset 1", &out), 1);  // nothing to take back from
+  EXPECT_EQ(out, "");
+  GameHistoryFile = saved_history;
+  for (int* mode : {&XboardMode, &IcsMode}) {
+    *mode = 1;
+    EXPECT_EQ(RunQuiet("time 4321"), 1);  // the interface's clock
+    EXPECT_EQ(EngineClock, 4321);
+    EngineClock = saved_clock;
+    *mode = 0;
+  }
+  EXPECT_EQ(RunQuiet("personality load nothing.cpf"), 2);
+  EXPECT_EQ(RunQuiet("personality 10 5"), 2);
+  EXPECT_EQ(RunQuiet("personality list"), 1);
+  EXPECT_EQ(RunQuiet("log on"), 2);
+  EXPECT_EQ(RunQuiet("log off"), 2);
+  EXPECT_EQ(RunQuiet("log", &out), 1);
+  EXPECT_EQ(out, "usage:  log on|off|n [filename]\n");
+  EXPECT_EQ(RunQuiet("book create games.pgn 40"), 2);
+  NewGameRequested = 0;
+  EXPECT_EQ(RunQuiet("new", &out), 3);  // the game loop begins the game afterwards
+  EXPECT_EQ(NewGameRequested, 1);
+  EXPECT_EQ(out, "");
+  NewGameRequested = 0;
 }
 
 }  // namespace

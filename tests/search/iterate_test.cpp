@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "control/game_state.h"
+#include "control/interpreter.h"
 #include "control/search_command.h"
 #include "search/iterate.h"
 #include "search/quiet_search_fixture.h"
@@ -465,8 +466,7 @@ TEST_F(SearchDriver, ASavedLineOfDepthSixtyRunsNoIteration) {
 
 CommandResult RunSearchCommand(const char* line) {
   snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", line);
-  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " ");
-  return SearchMoveCommand(block0);
+  return DispatchCommandLine(block0);
 }
 
 TEST_F(SearchDriver, SearchCommandRestrictsTheNextSearchToOneMove) {

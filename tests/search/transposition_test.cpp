@@ -11,6 +11,7 @@
 #include "control/control_test_support.h"
 #include "control/game_state.h"
 #include "control/hash_commands.h"
+#include "control/interpreter.h"
 #include "eval/parameters.h"
 #include "eval/pawn_hash.h"
 #include "search/search_globals.h"
@@ -584,10 +585,11 @@ TEST_F(TableFixture, BusyEngineRefusesResizing) {
   for (int* flag : {&ThinkingFlag, &PonderingFlag}) {
     *flag = 1;
     TranspositionBucket* before = TranspositionTable;
-    SetWords("hash", "96K");
-    EXPECT_EQ(HashCommand(tree_), kRefusedBusy);
-    SetWords("hashp", "64K");
-    EXPECT_EQ(HashpCommand(tree_), kRefusedBusy);
+    // The refusal is the command table's, so the lines go through the interpreter.
+    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "hash 96K");
+    EXPECT_EQ(DispatchCommandLine(tree_), kRefusedBusy);
+    snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "hashp 64K");
+    EXPECT_EQ(DispatchCommandLine(tree_), kRefusedBusy);
     EXPECT_EQ(TranspositionTable, before);
     EXPECT_EQ(TranspositionBucketCount, 1024u);
     *flag = 0;

@@ -1,0 +1,19 @@
+// The game-history records in GameHistoryFile: one 10-byte record per
+// half-move, the move's text right-aligned in nine characters.
+#pragma once
+
+#include <cstdint>
+
+// Record index of the half-move the side to move is about to make.
+int CurrentHistoryRecordIndex();
+
+// Writes text right-aligned in nine characters as record index.
+void WriteGameHistoryRecord(int index, const char* text);
+
+// The text of record index into token (size bytes); false past the end of the
+// file and for a record never written (a gap left by `mn`).
+bool ReadGameHistoryRecord(int64_t index, char* token, int size);
+
+// Number of records the game holds: the half-moves before the one the side to
+// move is about to make.
+int GameHistoryRecordCount();
