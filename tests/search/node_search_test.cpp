@@ -7,6 +7,7 @@
 #include "control/game_state.h"
 #include "search/move_picker.h"
 #include "search/node_search.h"
+#include "search/quiescence.h"
 #include "search/search_fixture.h"
 #include "search/transposition.h"
 
@@ -253,6 +254,49 @@ TEST_F(NodeSearch, AbortAtAnyNodeLeavesTheRecordIntact) {
   }
   AbandonSearchFlag = 0;
   TakeBackMove(tree, 1, root_move, side);
+}
+
+// Every node the main thread counts brings its input and clock check closer
+// by one, whatever kind of node it is; a helper thread's nodes never do.
+TEST_F(NodeSearch, EveryMainThreadNodeCountsDownTheClockCheck) {
+  const int start = TimeCheckCountdown;
+  const auto counted_down = [&] { return static_cast<uint64_t>(start - TimeCheckCountdown); };
+  // The check reply search, reached from the first quiescence ply.
+  int side = Setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  CaptureSearchWithChecks(tree, -kInf, kInf, side, 1);
+  EXPECT_GT(tree->QuiescenceCheckCount, 0u);
+  EXPECT_EQ(counted_down(), tree->nodes_searched) << "checks at the first quiescence ply";
+  // The in-check search on its own.
+  TimeCheckCountdown = start;
+  side = Setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  CaptureSearchInCheck(tree, -kInf, kInf, side, 3);
+  EXPECT_EQ(tree->nodes_searched, 1u);
+  EXPECT_EQ(counted_down(), 1u) << "in-check search";
+  // The draw exit of the first quiescence ply.
+  TimeCheckCountdown = start;
+  side = Setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 4 1");
+  tree->ply_state[1].fifty_moves = 4;
+  tree->rep_list[side][0] = tree->position.hash_key;
+  tree->rep_index[side] = 1;
+  CaptureSearchWithChecks(tree, -kInf, kInf, side, 1);
+  EXPECT_EQ(tree->nodes_searched, 1u);
+  EXPECT_EQ(counted_down(), 1u) << "draw at the first quiescence ply";
+  tree->rep_index[side] = 0;
+  // Interior nodes, their quiescence leaves and the pinned knight's illegal
+  // moves.
+  TimeCheckCountdown = start;
+  side = Setup("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
+  Search(side, 3);
+  EXPECT_GT(tree->nodes_searched, 10u);
+  EXPECT_EQ(counted_down(), tree->nodes_searched) << "node search";
+  // A helper thread counts its nodes only.
+  TimeCheckCountdown = start;
+  side = Setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  tree->thread_id = 1;
+  Search(side, 3);
+  tree->thread_id = 0;
+  EXPECT_GT(tree->nodes_searched, 10u);
+  EXPECT_EQ(counted_down(), 0u) << "helper thread";
 }
 
 }  // namespace
