@@ -107,7 +107,7 @@ int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
 
 int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int doNull) {
   // Steps 1-2: count the node, then input and clock when they are due.
-  if (CountNode(tree) && PollInputAndClock(tree, ply)) return 0;
+  if (CountNode(tree, ClockPoll::kCountDown) && PollInputAndClock(tree, ply)) return 0;
   // Step 3: ply limit.
   if (ply >= kMaxPly) return beta;
 
@@ -229,7 +229,7 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     // Out of check the evasion generator is trusted except for the rare
     // illegal move it lets through; those are rejected here as well.
     if (KingInCheck(tree, wtm)) {
-      CountNode(tree);
+      CountNode(tree, ClockPoll::kSkip);
       TakeBackMove(tree, ply, move, wtm);
     } else {
       // Step 10d-f: extension or reduction, pruning, the child searches.

@@ -128,7 +128,7 @@ inline MoveResult SearchMove(SearchBlock* tree, MoveCode move, int beta, int wtm
 
 int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply >= kMaxPly) return beta;
-  CountNode(tree);
+  CountNode(tree, ClockPoll::kCountDown);
   int stand_pat, best;
   if (StandPatCutsOff(tree, alpha, beta, wtm, ply, &stand_pat, &best)) return stand_pat;
   const int kept = BuildCaptureList(tree, ply, wtm, false);
@@ -146,9 +146,11 @@ int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
 
 int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply >= kMaxPly) return beta;
-  CountNode(tree);
+  CountNode(tree, ClockPoll::kSkip);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
+  // Past the draw exit: a node ended by the draw rule does not count down.
+  CountDownToClockCheck(tree);
   int stand_pat, best;
   if (StandPatCutsOff(tree, alpha, beta, wtm, ply, &stand_pat, &best)) return stand_pat;
   if (BuildCaptureList(tree, ply, wtm, true) == kKingCaptured) return beta;
@@ -174,7 +176,7 @@ int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int
 
 int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply >= kMaxPly) return beta;
-  CountNode(tree);
+  CountNode(tree, ClockPoll::kSkip);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
   tree->last[ply] = tree->last[ply - 1];
