@@ -7,6 +7,7 @@
 #include "egtb/egtb.h"
 #include "search/move_loop.h"
 #include "search/move_picker.h"
+#include "search/node_count.h"
 #include "search/quiescence.h"
 #include "search/repetition.h"
 #include "search/search_globals.h"
@@ -19,10 +20,9 @@
 
 namespace {
 
-// Main thread only: input and clock, every TimeCheckInterval nodes. Returns
-// true when the time is up (the search is then abandoned).
+// Main thread only, when CountNode says the check is due: input and clock.
+// Returns true when the time is up (the search is then abandoned).
 inline bool PollInputAndClock(SearchBlock* tree, int ply) {
-  if (--TimeCheckCountdown >= 1) return false;
   TimeCheckCountdown = TimeCheckInterval;
   if (InputDuringSearchHandler && InputIsPending()) InputDuringSearchHandler(ply);
   if (!SearchTimeIsUp(tree, 0)) return false;
@@ -106,10 +106,8 @@ int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
 }
 
 int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int doNull) {
-  // Step 1: count the node (other threads read the count for the speed display).
-  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
-  // Step 2: input and clock.
-  if (tree->thread_id == 0 && PollInputAndClock(tree, ply)) return 0;
+  // Steps 1-2: count the node, then input and clock when they are due.
+  if (CountNode(tree, ClockPoll::kCountDown) && PollInputAndClock(tree, ply)) return 0;
   // Step 3: ply limit.
   if (ply >= kMaxPly) return beta;
 
@@ -231,7 +229,7 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
     // Out of check the evasion generator is trusted except for the rare
     // illegal move it lets through; those are rejected here as well.
     if (KingInCheck(tree, wtm)) {
-      SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
+      CountNode(tree, ClockPoll::kSkip);
       TakeBackMove(tree, ply, move, wtm);
     } else {
       // Step 10d-f: extension or reduction, pruning, the child searches.

@@ -1,7 +1,5 @@
 #include "search/quiescence.h"
 
-#include "search/spin_lock.h"
-
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
@@ -9,6 +7,7 @@
 #include "eval/evaluate.h"
 #include "search/move_picker.h"
 #include "search/move_sort.h"
+#include "search/node_count.h"
 #include "search/repetition.h"
 #include "search/search_globals.h"
 #include "search/stop_flags.h"
@@ -54,11 +53,6 @@ int BuildCaptureList(SearchBlock* tree, int ply, int wtm, bool withChecks) {
   return kept;
 }
 
-inline void CountNode(SearchBlock* tree) {
-  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
-  if (tree->thread_id == 0) TimeCheckCountdown--;
-}
-
 // Stand pat at ply: the variation of ply is emptied when the evaluation lies
 // inside the window.
 inline void EmptyOwnVariation(SearchBlock* tree, int ply) {
@@ -76,32 +70,75 @@ inline bool ScoreDrawByRule(SearchBlock* tree, int beta, int wtm, int ply, int* 
   return true;
 }
 
+// Stand pat at ply for the first and deeper plies: empties the ply's list,
+// sets *standPat to the evaluation and *best to the value to beat. Returns
+// true when the evaluation alone reaches beta (the node returns *standPat).
+inline bool StandPatCutsOff(SearchBlock* tree, int alpha, int beta, int wtm, int ply, int* standPat, int* best) {
+  tree->last[ply] = tree->last[ply - 1];
+  *standPat = EvaluatePosition(tree, ply, wtm, alpha, beta);
+  *best = alpha;
+  if (*standPat <= alpha) return false;
+  if (*standPat >= beta) return true;
+  *best = *standPat;
+  EmptyOwnVariation(tree, ply);
+  return false;
+}
+
+// Whether a move is tested for leaving the mover's own king attacked: deeper
+// captures are not (a king capture one ply down rejects them), the first
+// ply's moves and the generator's evasions are.
+enum class OwnKing { kTrusted, kTested };
+
+// The child of a move: captures only, or every evasion when the move gives
+// check (the first ply).
+enum class Reply { kCaptures, kEvasionsWhenChecked };
+
+enum class MoveResult {
+  kIllegal,   // taken back unsearched
+  kSearched,  // go on with the next move
+  kCutOff,    // the node returns *best
+  kStopped,   // the node returns 0: the search of this record is stopped
+};
+
+// Makes the current move of ply, searches its child with the window
+// (-beta, -*best), takes it back and raises *best.
+template <OwnKing ownKing, Reply reply>
+inline MoveResult SearchMove(SearchBlock* tree, MoveCode move, int beta, int wtm, int ply, int* best) {
+  PlayMove(tree, ply, move, wtm);
+  if (ownKing == OwnKing::kTested && KingInCheck(tree, wtm)) {
+    TakeBackMove(tree, ply, move, wtm);
+    return MoveResult::kIllegal;
+  }
+  int v;
+  if (reply == Reply::kEvasionsWhenChecked && KingInCheck(tree, 1 - wtm)) {
+    tree->QuiescenceCheckCount++;
+    v = -CaptureSearchInCheck(tree, -beta, -*best, 1 - wtm, ply + 1);
+  } else {
+    v = -CaptureSearch(tree, -beta, -*best, 1 - wtm, ply + 1);
+  }
+  TakeBackMove(tree, ply, move, wtm);
+  if (v > *best) {
+    *best = v;
+    if (v >= beta) return MoveResult::kCutOff;
+  }
+  return RecordIsStopped(tree) ? MoveResult::kStopped : MoveResult::kSearched;
+}
+
 }  // namespace
 
 int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply >= kMaxPly) return beta;
-  CountNode(tree);
-  tree->last[ply] = tree->last[ply - 1];
-  const int stand_pat = EvaluatePosition(tree, ply, wtm, alpha, beta);
-  int best = alpha;
-  if (stand_pat > alpha) {
-    if (stand_pat >= beta) return stand_pat;
-    best = stand_pat;
-    EmptyOwnVariation(tree, ply);
-  }
+  CountNode(tree, ClockPoll::kCountDown);
+  int stand_pat, best;
+  if (StandPatCutsOff(tree, alpha, beta, wtm, ply, &stand_pat, &best)) return stand_pat;
   const int kept = BuildCaptureList(tree, ply, wtm, false);
   if (kept == kKingCaptured) return beta;
   for (MoveCode* m = tree->last[ply - 1]; m < tree->last[ply]; m++) {
     const MoveCode move = *m;
     tree->current_move[ply] = move;
-    PlayMove(tree, ply, move, wtm);
-    const int v = -CaptureSearch(tree, -beta, -best, 1 - wtm, ply + 1);
-    TakeBackMove(tree, ply, move, wtm);
-    if (v > best) {
-      best = v;
-      if (v >= beta) return v;
-    }
-    if (RecordIsStopped(tree)) return 0;
+    const MoveResult result = SearchMove<OwnKing::kTrusted, Reply::kCaptures>(tree, move, beta, wtm, ply, &best);
+    if (result == MoveResult::kCutOff) return best;
+    if (result == MoveResult::kStopped) return 0;
   }
   if (best != alpha) BackUpVariation(tree, ply);
   return kept > 0 ? best : stand_pat;
@@ -109,18 +146,13 @@ int CaptureSearch(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
 
 int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply >= kMaxPly) return beta;
-  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
+  CountNode(tree, ClockPoll::kSkip);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
-  if (tree->thread_id == 0) TimeCheckCountdown--;
-  tree->last[ply] = tree->last[ply - 1];
-  const int stand_pat = EvaluatePosition(tree, ply, wtm, alpha, beta);
-  int best = alpha;
-  if (stand_pat > alpha) {
-    if (stand_pat >= beta) return stand_pat;
-    best = stand_pat;
-    EmptyOwnVariation(tree, ply);
-  }
+  // Past the draw exit: a node ended by the draw rule does not count down.
+  CountDownToClockCheck(tree);
+  int stand_pat, best;
+  if (StandPatCutsOff(tree, alpha, beta, wtm, ply, &stand_pat, &best)) return stand_pat;
   if (BuildCaptureList(tree, ply, wtm, true) == kKingCaptured) return beta;
 
   // Captures first, then the checks that do not lose the moving piece; a move
@@ -132,24 +164,10 @@ int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int
       const MoveCode move = *m;
       tree->current_move[ply] = move;
       if (stage == 1 && StaticExchangeScore(tree, MoveFrom(move), MoveTo(move), wtm) < 0) continue;
-      PlayMove(tree, ply, move, wtm);
-      if (KingInCheck(tree, wtm)) {
-        TakeBackMove(tree, ply, move, wtm);
-        continue;
-      }
-      int v;
-      if (KingInCheck(tree, 1 - wtm)) {
-        tree->QuiescenceCheckCount++;
-        v = -CaptureSearchInCheck(tree, -beta, -best, 1 - wtm, ply + 1);
-      } else {
-        v = -CaptureSearch(tree, -beta, -best, 1 - wtm, ply + 1);
-      }
-      TakeBackMove(tree, ply, move, wtm);
-      if (v > best) {
-        best = v;
-        if (v >= beta) return v;
-      }
-      if (RecordIsStopped(tree)) return 0;
+      const MoveResult result =
+          SearchMove<OwnKing::kTested, Reply::kEvasionsWhenChecked>(tree, move, beta, wtm, ply, &best);
+      if (result == MoveResult::kCutOff) return best;
+      if (result == MoveResult::kStopped) return 0;
     }
   }
   if (best != alpha) BackUpVariation(tree, ply);
@@ -158,7 +176,7 @@ int CaptureSearchWithChecks(SearchBlock* tree, int alpha, int beta, int wtm, int
 
 int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int ply) {
   if (ply >= kMaxPly) return beta;
-  SharedStore(tree->nodes_searched, tree->nodes_searched + 1);
+  CountNode(tree, ClockPoll::kSkip);
   int value;
   if (ScoreDrawByRule(tree, beta, wtm, ply, &value)) return value;
   tree->last[ply] = tree->last[ply - 1];
@@ -169,22 +187,14 @@ int CaptureSearchInCheck(SearchBlock* tree, int alpha, int beta, int wtm, int pl
   int phase;
   while ((phase = PickNextEvasionByPhase(tree, ply, wtm)) != 0) {
     tree->picked_phase[ply] = static_cast<uint8_t>(phase);
-    const MoveCode move = tree->current_move[ply];
-    PlayMove(tree, ply, move, wtm);
     // The evasion generator lets a few illegal moves through (an en-passant
     // capture that uncovers the king); they must not hide a mate.
-    if (KingInCheck(tree, wtm)) {
-      TakeBackMove(tree, ply, move, wtm);
-      continue;
-    }
+    const MoveResult result =
+        SearchMove<OwnKing::kTested, Reply::kCaptures>(tree, tree->current_move[ply], beta, wtm, ply, &best);
+    if (result == MoveResult::kIllegal) continue;
     searched++;
-    const int v = -CaptureSearch(tree, -beta, -best, 1 - wtm, ply + 1);
-    TakeBackMove(tree, ply, move, wtm);
-    if (v > best) {
-      best = v;
-      if (v >= beta) return v;
-    }
-    if (RecordIsStopped(tree)) return 0;
+    if (result == MoveResult::kCutOff) return best;
+    if (result == MoveResult::kStopped) return 0;
   }
   if (searched) {
     if (best != alpha) BackUpVariation(tree, ply);

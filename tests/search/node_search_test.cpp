@@ -7,6 +7,7 @@
 #include "control/game_state.h"
 #include "search/move_picker.h"
 #include "search/node_search.h"
+#include "search/quiescence.h"
 #include "search/search_fixture.h"
 #include "search/transposition.h"
 
@@ -253,6 +254,61 @@ TEST_F(NodeSearch, AbortAtAnyNodeLeavesTheRecordIntact) {
   }
   AbandonSearchFlag = 0;
   TakeBackMove(tree, 1, root_move, side);
+}
+
+// The main thread's input and clock check comes closer by one for every node
+// of the node search and the capture searches. The in-check replies, a draw
+// ended by the rule at the first quiescence ply and the node search's
+// illegal moves count as nodes only; a helper thread never counts down.
+TEST_F(NodeSearch, MainThreadNodesCountDownTheClockCheckByKind) {
+  const int start = TimeCheckCountdown;
+  const auto counted_down = [&] { return static_cast<uint64_t>(start - TimeCheckCountdown); };
+  const auto setup = [&](const char* fen) {
+    TimeCheckCountdown = start;
+    tree->QuiescenceCheckCount = 0;
+    return Setup(fen);
+  };
+  // Checks at the first quiescence ply: each leads to one in-check node here
+  // (the back-rank mate has no evasion).
+  int side = setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  CaptureSearchWithChecks(tree, -kInf, kInf, side, 1);
+  EXPECT_GT(tree->QuiescenceCheckCount, 0u);
+  EXPECT_EQ(counted_down(), tree->nodes_searched - tree->QuiescenceCheckCount) << "checks at the first ply";
+  // The in-check search on its own.
+  side = setup("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  CaptureSearchInCheck(tree, -kInf, kInf, side, 3);
+  EXPECT_EQ(tree->nodes_searched, 1u);
+  EXPECT_EQ(counted_down(), 0u) << "in-check search";
+  // The draw exit of the first quiescence ply.
+  side = setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 4 1");
+  tree->ply_state[1].fifty_moves = 4;
+  tree->rep_list[side][0] = tree->position.hash_key;
+  tree->rep_index[side] = 1;
+  CaptureSearchWithChecks(tree, -kInf, kInf, side, 1);
+  EXPECT_EQ(tree->nodes_searched, 1u);
+  EXPECT_EQ(counted_down(), 0u) << "draw at the first quiescence ply";
+  tree->rep_index[side] = 0;
+  // A capture search deeper down.
+  side = setup("4k3/8/8/2p1p3/8/3N4/8/4K3 w - - 0 1");
+  CaptureSearch(tree, -kInf, kInf, side, 2);
+  EXPECT_GT(tree->nodes_searched, 1u);
+  EXPECT_EQ(counted_down(), tree->nodes_searched) << "capture search";
+  // Interior nodes and their quiescence leaves, no move illegal.
+  side = setup("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  Search(side, 3);
+  EXPECT_GT(tree->nodes_searched, 10u);
+  EXPECT_EQ(counted_down(), tree->nodes_searched - tree->QuiescenceCheckCount) << "node search";
+  // The pinned knight's illegal moves are counted, not counted down.
+  side = setup("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
+  Search(side, 3);
+  EXPECT_LT(counted_down(), tree->nodes_searched - tree->QuiescenceCheckCount) << "illegal moves";
+  // A helper thread counts its nodes only.
+  side = setup("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  tree->thread_id = 1;
+  Search(side, 3);
+  tree->thread_id = 0;
+  EXPECT_GT(tree->nodes_searched, 10u);
+  EXPECT_EQ(counted_down(), 0u) << "helper thread";
 }
 
 }  // namespace
