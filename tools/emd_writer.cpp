@@ -72,7 +72,7 @@ std::vector<uint8_t> EmdBitWriter::Finish() {
   return std::move(bytes_);
 }
 
-std::vector<uint8_t> ChooseEmdCodeLengths(const std::vector<uint64_t>& frequencies, int maxLength) {
+std::vector<uint8_t> ChooseEmdCodeLengths(const std::vector<uint64_t>& frequencies, int max_length) {
   std::vector<uint64_t> scaled = frequencies;
   int used = 0;
   for (uint64_t f : scaled) used += f != 0;
@@ -83,7 +83,7 @@ std::vector<uint8_t> ChooseEmdCodeLengths(const std::vector<uint64_t>& frequenci
   }
   for (;;) {
     std::vector<int> raw = HuffmanLengths(scaled);
-    if (*std::max_element(raw.begin(), raw.end()) <= maxLength) {
+    if (*std::max_element(raw.begin(), raw.end()) <= max_length) {
       for (size_t s = 0; s < raw.size(); s++) lengths[s] = static_cast<uint8_t>(raw[s]);
       return lengths;
     }
@@ -292,11 +292,11 @@ std::vector<EmdToken> TokenizeEmdBlock(const uint8_t* block, size_t size, const 
   return tokens;
 }
 
-EmdFileLayout EncodeEmdLayout(const uint8_t* data, size_t size, const EmdDistances& distances, int blockBits) {
+EmdFileLayout EncodeEmdLayout(const uint8_t* data, size_t size, const EmdDistances& distances, int block_bits) {
   EmdFileLayout layout;
-  layout.blockBits = blockBits;
+  layout.blockBits = block_bits;
   layout.distances = distances;
-  const size_t block_size = size_t{1} << blockBits;
+  const size_t block_size = size_t{1} << block_bits;
   const size_t blocks = (size + block_size - 1) / block_size;
   std::vector<std::vector<EmdToken>> streams(blocks);
   std::vector<uint64_t> frequencies(kEmdSymbolCount, 0);

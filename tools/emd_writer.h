@@ -45,9 +45,9 @@ struct EmdCode {
 };
 
 EmdCode MakeEmdCode(const std::vector<uint8_t>& lengths);
-// Lengths of a Huffman code for the frequencies, none above maxLength; an
+// Lengths of a Huffman code for the frequencies, none above max_length; an
 // unused symbol gets 0, a lone used symbol 1.
-std::vector<uint8_t> ChooseEmdCodeLengths(const std::vector<uint64_t>& frequencies, int maxLength);
+std::vector<uint8_t> ChooseEmdCodeLengths(const std::vector<uint64_t>& frequencies, int max_length);
 int EmdTokenSymbol(const EmdToken& token);
 void PutEmdSymbol(EmdBitWriter* writer, const EmdCode& code, int symbol);
 void PutEmdToken(EmdBitWriter* writer, const EmdCode& code, const EmdToken& token);
@@ -73,8 +73,8 @@ void SealEmdHeader(std::vector<uint8_t>* image);
 EmdDistances DefaultEmdDistances();
 // The stream of one block: greedy longest copies over the distances.
 std::vector<EmdToken> TokenizeEmdBlock(const uint8_t* block, size_t size, const EmdDistances& distances);
-// The layout of data (at least one byte) cut into blocks of 2^blockBits bytes.
-EmdFileLayout EncodeEmdLayout(const uint8_t* data, size_t size, const EmdDistances& distances, int blockBits);
+// The layout of data (at least one byte) cut into blocks of 2^block_bits bytes.
+EmdFileLayout EncodeEmdLayout(const uint8_t* data, size_t size, const EmdDistances& distances, int block_bits);
 std::vector<uint8_t> EncodeEmdFile(const uint8_t* data, size_t size);
 // The whole file at path; false when it cannot be written.
 bool WriteEmdFile(const std::string& path, const uint8_t* data, size_t size);

@@ -67,7 +67,7 @@ int FirstMark(int flags) {
 // Counts saturate at 0xFFFFFF, so their total over the root moves needs 64 bits.
 int Percent(int played, int64_t total) { return static_cast<int>(played * int64_t{100} / (total > 1 ? total : 1)); }
 
-void PrintCandidateLine(SearchBlock* tree, const BookCandidate& c, int64_t total, int wtm, bool firstTable) {
+void PrintCandidateLine(SearchBlock* tree, const BookCandidate& c, int64_t total, int wtm, bool first_table) {
   const int mark = FirstMark(c.flags);
   const int want = wtm ? kBookWhiteWon : kBookBlackWon;
   const bool accepted = c.flags & BookAcceptMask;
@@ -77,14 +77,14 @@ void PrintCandidateLine(SearchBlock* tree, const BookCandidate& c, int64_t total
     yes = false;
   else if (accepted)
     yes = true;
-  else if (firstTable)
+  else if (first_table)
     yes = !(c.playPercent == 0 && !(c.flags & kGoodMarks) && !(c.flags & want));
   else
     yes = c.flags & want;
   PrintMasked(kShowGeneral, "%6s", MoveToShortAlgebraic(tree, c.move, 1, wtm));
   PrintMasked(kShowGeneral, "%s   %6d  %3d%s", mark < 0 ? "  " : kMarkColumns[mark], c.played, Percent(c.played, total),
               ScoreToText(c.score, wtm));
-  if (firstTable) PrintMasked(kShowGeneral, "%9.2f", c.learn / 100.0);
+  if (first_table) PrintMasked(kShowGeneral, "%9.2f", c.learn / 100.0);
   PrintMasked(kShowGeneral, " %9.1f %3d%s\n", c.sortv, c.playPercent, yes ? "  Y" : "  N");
 }
 
@@ -238,10 +238,10 @@ int WeightedRandomPick(int n) {
 
 }  // namespace
 
-int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady) {
+int ChooseBookMove(SearchBlock* tree, int wtm, int root_list_ready) {
   // Without book.bin no move can come from the book.
   if (MovesOutOfBook > kMaxEngineMovesOutOfBook || !BookFileHandle) return 0;
-  if (!rootListReady) PrepareRootMoves(wtm);
+  if (!root_list_ready) PrepareRootMoves(wtm);
   const uint64_t root_key = tree->position.hash_key;
 
   // Start book: the records of the root moves.

@@ -16,7 +16,7 @@ extern int BookMoveSearchFlag;
 
 // 1 when the book decided the move (left in the record's variation level 1),
 // else 0.
-int ChooseBookMove(SearchBlock* tree, int wtm, int rootListReady);
+int ChooseBookMove(SearchBlock* tree, int wtm, int root_list_ready);
 
 // The reply at ply 2 with the largest played count in book.bin, or 0.
 MoveCode MostPlayedBookMove(SearchBlock* tree, int side);

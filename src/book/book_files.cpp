@@ -117,18 +117,18 @@ void UseStartBook(FILE* stream) {
     fclose(previous);
 }
 
-void OpenPlayerStartBook(const char* fileName, const char* player) {
+void OpenPlayerStartBook(const char* file_name, const char* player) {
   bool damaged;
-  FILE* const stream = RefuseDamagedBook(fopen(fileName, "rb"), fileName, &damaged);
+  FILE* const stream = RefuseDamagedBook(fopen(file_name, "rb"), file_name, &damaged);
   if (!stream) {
-    if (!damaged) PrintMasked(kShowAlways, "Error!  unable to open %s for player %s.\n", fileName, player);
+    if (!damaged) PrintMasked(kShowAlways, "Error!  unable to open %s for player %s.\n", file_name, player);
     return;
   }
   UseStartBook(stream);
 }
 
-void UseBuiltBook(FILE* stream, bool startBook) {
-  if (!startBook) {
+void UseBuiltBook(FILE* stream, bool start_book) {
+  if (!start_book) {
     CloseBookStream(BookFileHandle);
     BookFileHandle = stream;
     return;

@@ -45,11 +45,11 @@ void RestoreBookHandles(const HiddenBookHandles& hidden);
 void UseStartBook(FILE* stream);
 // A player's own start book: opened read-only; on failure the message and the
 // start book in use stays.
-void OpenPlayerStartBook(const char* fileName, const char* player);
+void OpenPlayerStartBook(const char* file_name, const char* player);
 
 // A book the builder has just written: a main book becomes book.bin in use,
 // a start book the start book in use (and after every new game).
-void UseBuiltBook(FILE* stream, bool startBook);
+void UseBuiltBook(FILE* stream, bool start_book);
 
 // `book off`: closes every book stream, whatever its role.
 void CloseEveryBookFile();

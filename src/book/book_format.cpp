@@ -39,8 +39,8 @@ float DecodeLeFloat(const unsigned char* bytes) {
   return value;
 }
 
-uint64_t BookRecordKey(uint64_t parentKey, uint64_t childKey, int mover) {
-  return (parentKey & kBookKeyParentBits) | ((childKey ^ SideToMoveKeys[mover]) & kBookKeyChildBits);
+uint64_t BookRecordKey(uint64_t parent_key, uint64_t child_key, int mover) {
+  return (parent_key & kBookKeyParentBits) | ((child_key ^ SideToMoveKeys[mover]) & kBookKeyChildBits);
 }
 
 namespace {
@@ -122,10 +122,10 @@ int ReadBookClusterAt(FILE* stream, int32_t offset, BookRecord* records, int roo
   return n > 0 ? ReadBookRecords(stream, n, records) : 0;
 }
 
-int ReadBookClusterOf(FILE* stream, uint64_t parentKey, BookRecord* records, int room, int32_t* offset) {
+int ReadBookClusterOf(FILE* stream, uint64_t parent_key, BookRecord* records, int room, int32_t* offset) {
   *offset = 0;
   uint32_t entry;
-  if (!stream || !ReadBookWordAt(stream, 4L * BookIndexOf(parentKey), &entry)) return 0;
+  if (!stream || !ReadBookWordAt(stream, 4L * BookIndexOf(parent_key), &entry)) return 0;
   const int32_t signed_entry = static_cast<int32_t>(entry);
   const int n = ClusterRecordsAt(stream, signed_entry, room);
   if (n < 0) return 0;

@@ -52,7 +52,7 @@ float DecodeLeFloat(const unsigned char* bytes);
 
 // Key of the record of a move: the parent's top 16 bits, the child's (with
 // the mover's side key) low 48 bits. mover: 1 White, 0 Black.
-uint64_t BookRecordKey(uint64_t parentKey, uint64_t childKey, int mover);
+uint64_t BookRecordKey(uint64_t parent_key, uint64_t child_key, int mover);
 inline int BookIndexOf(uint64_t key) { return static_cast<int>(key >> kBookIndexShift); }
 
 // Reads up to n records at the stream's position; returns how many were read
@@ -74,10 +74,10 @@ int BookClusterRecordCount(FILE* stream, int32_t offset);
 // past the end.
 int ReadBookClusterAt(FILE* stream, int32_t offset, BookRecord* records, int room);
 
-// The cluster of the position with parentKey: its records into records (at
+// The cluster of the position with parent_key: its records into records (at
 // most room), its offset into *offset (0 when there is none); returns the
 // record count.
-int ReadBookClusterOf(FILE* stream, uint64_t parentKey, BookRecord* records, int room, int32_t* offset);
+int ReadBookClusterOf(FILE* stream, uint64_t parent_key, BookRecord* records, int room, int32_t* offset);
 
 // Index of the first record with key in records[0..n), or -1.
 int FindBookRecord(const BookRecord* records, int n, uint64_t key);

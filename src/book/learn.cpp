@@ -40,7 +40,7 @@ float Single(float x) {
 }
 
 // The value that judges the book line, and its depth, from the first m searches.
-void JudgeSearchHistory(int m, int depth, int* judged, int* judgedDepth) {
+void JudgeSearchHistory(int m, int depth, int* judged, int* judged_depth) {
   const int* values = LearnSearchValues;
   int max_at = 0, min_at = 0;
   for (int i = 1; i < m; i++) {
@@ -64,13 +64,13 @@ void JudgeSearchHistory(int m, int depth, int* judged, int* judgedDepth) {
       depths += LearnSearchDepths[i];
     }
     *judged = sum / m;
-    *judgedDepth = depths / m;
+    *judged_depth = depths / m;
     return;
   }
   *judged = target;
-  *judgedDepth = depth;
+  *judged_depth = depth;
   for (int i = 0; i < m; i++)
-    if (values[i] == target && LearnSearchDepths[i] > *judgedDepth) *judgedDepth = LearnSearchDepths[i];
+    if (values[i] == target && LearnSearchDepths[i] > *judged_depth) *judged_depth = LearnSearchDepths[i];
 }
 
 float Blend(float stored, float share) {
@@ -141,9 +141,9 @@ void AppendBookLearnPosition() {
 
 void ResetBookLearnPositions() { BookLearnPositionCount = 0; }
 
-int ComputeLearnAdjustment(int value, int depth, int ratingDifference, int negative) {
+int ComputeLearnAdjustment(int value, int depth, int rating_difference, int negative) {
   const int d = Clamp(depth, 0, kMaxLearnDepth);
-  const int k = Clamp(ratingDifference / kRatingStep, -kRatingSteps, kRatingSteps);
+  const int k = Clamp(rating_difference / kRatingStep, -kRatingSteps, kRatingSteps);
   const float f = kLearnFactors[negative ? 1 : 0][k + kRatingSteps];
   const int v = Clamp(value, -kMaxLearnValue, kMaxLearnValue);
   return static_cast<int>(Single(static_cast<float>(v) * Single(f * static_cast<float>(d))));

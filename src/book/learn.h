@@ -33,6 +33,6 @@ void LearnBook(int value, int depth, int final, int kind);
 
 // The learn amount (centipawns) of a search value at a depth for a rating
 // difference; negative selects the table for a losing value.
-int ComputeLearnAdjustment(int value, int depth, int ratingDifference, int negative);
+int ComputeLearnAdjustment(int value, int depth, int rating_difference, int negative);
 
 CommandResult LearnCommand(SearchBlock* tree);

@@ -18,8 +18,8 @@ namespace {
 
 constexpr uint32_t kEgtbPieceBlockMask = (1u << kEgtbPieceBlockBits) - 1;
 
-BlockBucket* BucketOf(int classId, int side, int32_t blockNumber) {
-  return &EgtbClassFileTable[classId].blockBuckets[side][blockNumber & (kEgtbBucketsPerSide - 1)];
+BlockBucket* BucketOf(int class_id, int side, int32_t block_number) {
+  return &EgtbClassFileTable[class_id].blockBuckets[side][block_number & (kEgtbBucketsPerSide - 1)];
 }
 
 int ByteOfBlock(const CachedBlock* block, int position) {
@@ -88,14 +88,14 @@ CachedBlock* TakeBlockForLoad() {
       SpinLockAcquire(&EgtbCacheListLock);
       continue;
     }
-    const int32_t classId = victim->classId;
+    const int32_t class_id = victim->classId;
     const int32_t side = victim->side;
-    const int32_t blockNumber = victim->blockNumber;
-    BlockBucket* bucket = BucketOf(classId, side, blockNumber);
+    const int32_t block_number = victim->blockNumber;
+    BlockBucket* bucket = BucketOf(class_id, side, block_number);
     SpinLockRelease(&EgtbCacheListLock);
     SpinLockAcquire(&bucket->lock);
     SpinLockAcquire(&EgtbCacheListLock);
-    if (EgtbCache.lruTail != victim || victim->classId != classId || victim->side != side ||
+    if (EgtbCache.lruTail != victim || victim->classId != class_id || victim->side != side ||
         BucketOf(victim->classId, victim->side, victim->blockNumber) != bucket) {
       SpinLockRelease(&bucket->lock);
       continue;
@@ -152,9 +152,9 @@ enum LoadResult { kLoaded, kPieceFailed, kNoWorkspace };
 
 // Reads block n of the class side into the block's buffer. Takes and releases
 // the side's file lock; decoding runs outside it.
-LoadResult LoadBlock(int classId, int side, int32_t n, CachedBlock* block, int* piece) {
-  EgtbClassFiles* files = &EgtbClassFileTable[classId];
-  const bool split = (EgtbClassTable[classId].flags & kEgtbSplitFiles) != 0;
+LoadResult LoadBlock(int class_id, int side, int32_t n, CachedBlock* block, int* piece) {
+  EgtbClassFiles* files = &EgtbClassFileTable[class_id];
+  const bool split = (EgtbClassTable[class_id].flags & kEgtbSplitFiles) != 0;
   *piece = split ? static_cast<int>(static_cast<uint32_t>(n) >> kEgtbPieceBlockBits) : 0;
   const int64_t within = split ? (static_cast<uint32_t>(n) & kEgtbPieceBlockMask) : n;
   if (*piece >= kEgtbMaxFilePieces) return kPieceFailed;
@@ -193,13 +193,13 @@ LoadResult LoadBlock(int classId, int side, int32_t n, CachedBlock* block, int* 
 
 }  // namespace
 
-int ReadEgtbByteCached(int classId, int side, int32_t blockNumber, int position) {
-  EgtbClassFiles* files = &EgtbClassFileTable[classId];
-  if (EgtbCache.blockCount == 0 || !files->blockBuckets[side] || blockNumber < 0) return kEgtbNoValue;
-  BlockBucket* bucket = BucketOf(classId, side, blockNumber);
+int ReadEgtbByteCached(int class_id, int side, int32_t block_number, int position) {
+  EgtbClassFiles* files = &EgtbClassFileTable[class_id];
+  if (EgtbCache.blockCount == 0 || !files->blockBuckets[side] || block_number < 0) return kEgtbNoValue;
+  BlockBucket* bucket = BucketOf(class_id, side, block_number);
   SpinLockAcquire(&bucket->lock);
   for (CachedBlock* block = bucket->head; block; block = block->chainNext) {
-    if (block->blockNumber != blockNumber) continue;
+    if (block->blockNumber != block_number) continue;
     SpinLockAcquire(&EgtbCacheListLock);
     if (EgtbCache.mruHead != block) {
       UnlinkFromList(block);
@@ -217,12 +217,12 @@ int ReadEgtbByteCached(int classId, int side, int32_t blockNumber, int position)
   SpinLockRelease(&bucket->lock);
 
   CachedBlock* block = TakeBlockForLoad();
-  block->classId = classId;
+  block->classId = class_id;
   block->side = side;
-  block->blockNumber = blockNumber;
+  block->blockNumber = block_number;
   block->validBytes = 0;
   int piece = 0;
-  LoadResult result = LoadBlock(classId, side, blockNumber, block, &piece);
+  LoadResult result = LoadBlock(class_id, side, block_number, block, &piece);
   if (result == kLoaded) {
     SpinLockAcquire(&bucket->lock);
     SpinLockAcquire(&EgtbCacheListLock);
@@ -242,8 +242,8 @@ int ReadEgtbByteCached(int classId, int side, int32_t blockNumber, int position)
   return kEgtbNoValue;
 }
 
-void CloseEgtbClassSideFiles(int classId, int side) {
-  EgtbClassFiles* files = &EgtbClassFileTable[classId];
+void CloseEgtbClassSideFiles(int class_id, int side) {
+  EgtbClassFiles* files = &EgtbClassFileTable[class_id];
   for (int piece = 0; piece < kEgtbMaxFilePieces; piece++) {
     if (!SharedLoad(files->fileHandle[side][piece])) continue;
     SpinLockAcquire(&files->fileLock[side]);
@@ -257,9 +257,9 @@ void CloseEgtbClassSideFiles(int classId, int side) {
 
 void CloseAllEgtbFiles() {
   if (EgtbCache.blockCount == 0) return;
-  for (int classId = 1; classId <= kEgtbClassCount; classId++) {
-    CloseEgtbClassSideFiles(classId, 0);
-    CloseEgtbClassSideFiles(classId, 1);
+  for (int class_id = 1; class_id <= kEgtbClassCount; class_id++) {
+    CloseEgtbClassSideFiles(class_id, 0);
+    CloseEgtbClassSideFiles(class_id, 1);
   }
 }
 
@@ -277,9 +277,9 @@ void ResetEgtbBlockCache() {
     block->older = i + 1 < count ? &headers[i + 1] : nullptr;
   }
   EgtbCache.freeList = &headers[0];
-  for (int classId = 1; classId <= kEgtbClassCount; classId++) {
+  for (int class_id = 1; class_id <= kEgtbClassCount; class_id++) {
     for (int side = 0; side < kEgtbSides; side++) {
-      BlockBucket* buckets = EgtbClassFileTable[classId].blockBuckets[side];
+      BlockBucket* buckets = EgtbClassFileTable[class_id].blockBuckets[side];
       if (!buckets) continue;
       for (int b = 0; b < kEgtbBucketsPerSide; b++) buckets[b] = BlockBucket{};
     }

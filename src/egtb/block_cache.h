@@ -54,9 +54,9 @@ extern int32_t EmdWorkspacePoolLock;
 int ResizeEgtbCache(void* area, uint64_t bytes);
 void ResetEgtbBlockCache();
 // The byte at position of the block as -128 .. 127, or kEgtbNoValue.
-int ReadEgtbByteCached(int classId, int side, int32_t blockNumber, int position);
+int ReadEgtbByteCached(int class_id, int side, int32_t block_number, int position);
 void CloseAllEgtbFiles();
-void CloseEgtbClassSideFiles(int classId, int side);
+void CloseEgtbClassSideFiles(int class_id, int side);
 
 // Fills every empty pool slot with a workspace; the first error code, else 0.
 int FillEmdBlockWorkspacePool();

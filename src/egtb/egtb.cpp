@@ -34,29 +34,29 @@ int EgtbByteEntryValue(int b) {
   return b > 0 ? b + kEgtbByteWinBase : b - kEgtbByteWinBase;
 }
 
-int QueryEgtbClassSide(int classId, int side) { return EgtbClassSideAvailable(classId, side); }
+int QueryEgtbClassSide(int class_id, int side) { return EgtbClassSideAvailable(class_id, side); }
 
-int ReadEgtbEntryValue(int classId, int side, uint64_t index) {
-  const EgtbClassRecord& record = EgtbClassTable[classId];
+int ReadEgtbEntryValue(int class_id, int side, uint64_t index) {
+  const EgtbClassRecord& record = EgtbClassTable[class_id];
   if (record.flags & kEgtbSymmetric) side = 0;
-  if (EgtbCache.blockCount == 0 || !EgtbClassFileTable[classId].blockBuckets[side]) return kEgtbEntryNone;
+  if (EgtbCache.blockCount == 0 || !EgtbClassFileTable[class_id].blockBuckets[side]) return kEgtbEntryNone;
   // Past the table: no entry, and no block number that could wrap.
   if (index >= record.entryCount[side]) return kEgtbEntryNone;
   if (record.flags & kEgtbWideEntries) {
     const int32_t block = static_cast<int32_t>(index >> kWideEntryBlockBits);
     const int p = static_cast<int>(index & ((1u << kWideEntryBlockBits) - 1)) * 2;
-    const int low = ReadEgtbByteCached(classId, side, block, p);
+    const int low = ReadEgtbByteCached(class_id, side, block, p);
     if (low == kEgtbNoValue) return kEgtbEntryNone;
-    const int high = ReadEgtbByteCached(classId, side, block, p + 1);
+    const int high = ReadEgtbByteCached(class_id, side, block, p + 1);
     if (high == kEgtbNoValue) return kEgtbEntryNone;
     return high * 256 + (low & 0xFF);
   }
-  if (classId == kKppkpClassId && side == 1)
+  if (class_id == kKppkpClassId && side == 1)
     for (uint64_t fixed : kKppkpFixedIndices)
       if (index == fixed) return kKppkpFixedValue;
   const int32_t block = static_cast<int32_t>(index >> kByteEntryBlockBits);
   const int p = static_cast<int>(index & ((1u << kByteEntryBlockBits) - 1));
-  return EgtbByteEntryValue(ReadEgtbByteCached(classId, side, block, p));
+  return EgtbByteEntryValue(ReadEgtbByteCached(class_id, side, block, p));
 }
 
 int ProbeEgtbScore(SearchBlock* tree, int ply, int wtm, int* score) {

@@ -40,5 +40,5 @@ int EgtbByteEntryValue(int b);
 // Non-zero when the position at ply of tree was found; its score for the side to move in *score.
 int ProbeEgtbScore(SearchBlock* tree, int ply, int wtm, int* score);
 // The stored value of entry index of the class side, or kEgtbEntryNone.
-int ReadEgtbEntryValue(int classId, int side, uint64_t index);
-int QueryEgtbClassSide(int classId, int side);
+int ReadEgtbEntryValue(int class_id, int side, uint64_t index);
+int QueryEgtbClassSide(int class_id, int side);

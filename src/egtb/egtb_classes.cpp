@@ -39,10 +39,10 @@ int FindEgtbClass(const char* name) {
   return 0;
 }
 
-void EgtbClassMen(int classId, int men[2][6]) {
+void EgtbClassMen(int class_id, int men[2][6]) {
   for (int side = 0; side < 2; side++)
     for (int type = 0; type < 6; type++) men[side][type] = 0;
-  const char* name = kEgtbClassNames[classId];
+  const char* name = kEgtbClassNames[class_id];
   int side = -1;
   for (const char* c = name; *c; c++) {
     if (*c == 'k') {

@@ -107,9 +107,9 @@ constexpr bool EgtbNameListed(const char* const (&list)[N], const char* name) {
   return false;
 }
 
-constexpr uint32_t EgtbClassFlagsOf(int classId) {
-  const char* name = kEgtbClassNames[classId];
-  if (classId == 0) return kEgtbSymmetric;
+constexpr uint32_t EgtbClassFlagsOf(int class_id) {
+  const char* name = kEgtbClassNames[class_id];
+  if (class_id == 0) return kEgtbSymmetric;
   return (EgtbNameListed(kEgtbSymmetricNames, name) ? kEgtbSymmetric : 0u) |
          (EgtbNameListed(kEgtbWideEntriesNames, name) ? kEgtbWideEntries : 0u) |
          (EgtbNameListed(kEgtbSplitFilesNames, name) ? kEgtbSplitFiles : 0u);
@@ -118,4 +118,4 @@ constexpr uint32_t EgtbClassFlagsOf(int classId) {
 // Class id of a name, or 0.
 int FindEgtbClass(const char* name);
 // Men per piece type (1 pawn .. 5 queen) of each side from a class name; [0][0] and [1][0] hold the totals.
-void EgtbClassMen(int classId, int men[2][6]);
+void EgtbClassMen(int class_id, int men[2][6]);

@@ -27,8 +27,8 @@ constexpr PairTables MakePairTables() {
       if (!KingsApart(first, second)) continue;
       if (file <= 3) t.value[kPawnPairs][first][second] = static_cast<int16_t>(pawn++);
       const bool triangle = file <= 3 && rank <= file;
-      const bool onDiagonal = file == rank;
-      if (triangle && (!onDiagonal || second / 8 <= second % 8))
+      const bool on_diagonal = file == rank;
+      if (triangle && (!on_diagonal || second / 8 <= second % 8))
         t.value[kPawnlessPairs][first][second] = static_cast<int16_t>(pawnless++);
     }
   }
@@ -58,13 +58,13 @@ bool AttacksByContact(int kind, int square, int e) {
 }
 
 // Set size for a king pair: the product over groups of like kinds of C(avail, group size).
-uint64_t SetSize(int sets, const uint8_t* const* counts, const uint8_t* const* tables, int kS, int kO) {
+uint64_t SetSize(int sets, const uint8_t* const* counts, const uint8_t* const* tables, int k_s, int k_o) {
   uint64_t size = 1;
   int i = 0;
   while (i < sets) {
     int group = 1;
     while (i + group < sets && tables[i + group] == tables[i]) group++;
-    const uint64_t avail = counts[i][kO] - (tables[i][kO * 64 + kS] != kNoOrdinal ? 1 : 0);
+    const uint64_t avail = counts[i][k_o] - (tables[i][k_o * 64 + k_s] != kNoOrdinal ? 1 : 0);
     size *= ChooseGroup(avail, group);
     i += group;
   }
@@ -74,12 +74,12 @@ uint64_t SetSize(int sets, const uint8_t* const* counts, const uint8_t* const* t
 void FillOffsets(uint64_t* offsets, const int16_t (*pairs)[64], int sets, const uint8_t* const* counts,
                  const uint8_t* const* tables, uint64_t* total) {
   uint64_t sum = 0;
-  for (int kS = 0; kS < 64; kS++) {
-    for (int kO = 0; kO < 64; kO++) {
-      const int v = pairs[kS][kO];
+  for (int k_s = 0; k_s < 64; k_s++) {
+    for (int k_o = 0; k_o < 64; k_o++) {
+      const int v = pairs[k_s][k_o];
       if (v == kPairNotNumbered) continue;
       offsets[v] = sum;
-      sum += SetSize(sets, counts, tables, kS, kO);
+      sum += SetSize(sets, counts, tables, k_s, k_o);
     }
   }
   *total = sum;

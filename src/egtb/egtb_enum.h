@@ -97,10 +97,10 @@ void FillThreePieceOffsets(uint64_t* offsets, const int16_t (*pairs)[64], const 
                            const uint8_t* counts2, const uint8_t* table2, const uint8_t* counts3, const uint8_t* table3,
                            uint64_t* total);
 
-// Squares a man of kind may take once both kings stand (kS to move, kO the reference).
-inline uint32_t KindAvailability(int kind, uint32_t kS, uint32_t kO) {
-  const uint8_t* ordinals = SquareOrdinalTable[kind] + kO * 64;
-  return SquareOrdinalCounts[kind][kO] - (ordinals[kS] != kNoOrdinal ? 1u : 0u);
+// Squares a man of kind may take once both kings stand (k_s to move, k_o the reference).
+inline uint32_t KindAvailability(int kind, uint32_t k_s, uint32_t k_o) {
+  const uint8_t* ordinals = SquareOrdinalTable[kind] + k_o * 64;
+  return SquareOrdinalCounts[kind][k_o] - (ordinals[k_s] != kNoOrdinal ? 1u : 0u);
 }
 
 // Combinatorial numbers of small groups, by multiplication.
@@ -111,9 +111,9 @@ constexpr uint64_t ChooseGroup(uint64_t a, int men) {
   return men == 0 ? 1 : men == 1 ? Choose1(a) : men == 2 ? Choose2(a) : Choose3(a);
 }
 
-// One piece-set kernel: squares of kS, up to three men (the set's order,
-// unused ones ignored) and kO. Turned-over members XOR every square with 56.
-using PieceSetIndexKernel = uint32_t (*)(uint32_t kS, uint32_t m1, uint32_t m2, uint32_t m3, uint32_t kO);
+// One piece-set kernel: squares of k_s, up to three men (the set's order,
+// unused ones ignored) and k_o. Turned-over members XOR every square with 56.
+using PieceSetIndexKernel = uint32_t (*)(uint32_t k_s, uint32_t m1, uint32_t m2, uint32_t m3, uint32_t k_o);
 // The member of a set (FindPieceSet) for a king-pair table, plain or turned over; null when none exists.
 PieceSetIndexKernel FindPieceSetKernel(int set, int table, bool turned);
 
@@ -121,6 +121,6 @@ PieceSetIndexKernel FindPieceSetKernel(int set, int table, bool turned);
 // the class frame), then the en-passant target square e.
 using EnPassantIndexKernel = uint32_t (*)(const uint32_t* mover, const uint32_t* other, uint32_t e);
 // orientation 0: the mover's pawns move towards rank 8; 1: the other side's do.
-EnPassantIndexKernel FindEnPassantKernel(int orientation, int moverPawns, int otherPawns);
+EnPassantIndexKernel FindEnPassantKernel(int orientation, int mover_pawns, int other_pawns);
 // Values of that kernel: 14 x the ranges of its uninvolved pawns.
-uint32_t EnPassantKernelRange(int moverPawns, int otherPawns);
+uint32_t EnPassantKernelRange(int mover_pawns, int other_pawns);

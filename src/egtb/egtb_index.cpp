@@ -56,12 +56,12 @@ uint64_t GroupRank(const uint64_t* v, int men) {
   return men == 1 ? v[0] : men == 2 ? PairRank(v[0], v[1]) : TripleRank(v[0], v[1], v[2]);
 }
 
-ClassIndexGroup MakeGroup(int list, int type, int men, int rangePerMan) {
+ClassIndexGroup MakeGroup(int list, int type, int men, int range_per_man) {
   ClassIndexGroup g;
   g.list = static_cast<int8_t>(list);
   g.pieceType = static_cast<int8_t>(type);
   g.men = static_cast<int8_t>(men);
-  g.range = ChooseGroup(rangePerMan, men);
+  g.range = ChooseGroup(range_per_man, men);
   return g;
 }
 
@@ -79,8 +79,8 @@ void BuildShape(int id, int side) {
   const int table = c.hasPawns ? kPawnPairs : kPawnlessPairs;
   c.kernelTable = static_cast<int8_t>(table);
   int kinds[3] = {kKindNone, kKindNone, kKindNone};
-  int kernelPieces = 0, kernelPawns = 0;
-  bool otherPawnsTaken = false;
+  int kernel_pieces = 0, kernel_pawns = 0;
+  bool other_pawns_taken = false;
   if (sm[0] > 0) {
     c.kernelCase = kKernelOfMover;
     for (int type = kPieceTypeQueen; type >= kPieceTypePawn; type--)
@@ -89,7 +89,7 @@ void BuildShape(int id, int side) {
         c.kernelList[c.kernelMen] = static_cast<int8_t>(s);
         c.kernelSlot[c.kernelMen] = static_cast<int8_t>(SquareListSlot(type, n));
         c.kernelMen++;
-        (type == kPieceTypePawn ? kernelPawns : kernelPieces)++;
+        (type == kPieceTypePawn ? kernel_pawns : kernel_pieces)++;
       }
     c.kernelTurned = side == 1 && sm[kPieceTypePawn] > 0;
   } else if (om[kPieceTypePawn] > 0) {
@@ -100,9 +100,9 @@ void BuildShape(int id, int side) {
       c.kernelSlot[n] = static_cast<int8_t>(SquareListSlot(kPieceTypePawn, n));
     }
     c.kernelMen = static_cast<int8_t>(om[kPieceTypePawn]);
-    kernelPawns = c.kernelMen;
+    kernel_pawns = c.kernelMen;
     c.kernelTurned = 1;
-    otherPawnsTaken = true;
+    other_pawns_taken = true;
   } else {
     c.kernelCase = kKernelOfKings;
   }
@@ -120,7 +120,7 @@ void BuildShape(int id, int side) {
   const bool reversed = id >= 201 && id <= 265;
   for (int i = 0; i < 5; i++) {
     const int type = reversed ? kPieceTypePawn + i : kPieceTypeQueen - i;
-    if (om[type] == 0 || (type == kPieceTypePawn && otherPawnsTaken)) continue;
+    if (om[type] == 0 || (type == kPieceTypePawn && other_pawns_taken)) continue;
     c.groups[c.groupCount++] = MakeGroup(o, type, om[type], 0);
   }
   int order = 0;
@@ -132,15 +132,15 @@ void BuildShape(int id, int side) {
     for (int g = 0; g < c.groupCount; g++)
       if (c.groups[g].men > 1) c.placement[order++] = static_cast<int8_t>(g);
   }
-  int placedPawns = kernelPawns, placedPieces = kernelPieces;
+  int placed_pawns = kernel_pawns, placed_pieces = kernel_pieces;
   for (int i = 0; i < c.groupCount; i++) {
     ClassIndexGroup& g = c.groups[c.placement[i]];
     if (g.pieceType == kPieceTypePawn) {
-      g.range = ChooseGroup(48 - placedPawns, g.men);
-      placedPawns += g.men;
+      g.range = ChooseGroup(48 - placed_pawns, g.men);
+      placed_pawns += g.men;
     } else {
-      g.range = ChooseGroup(64 - 2 - pawns - placedPieces, g.men);
-      placedPieces += g.men;
+      g.range = ChooseGroup(64 - 2 - pawns - placed_pieces, g.men);
+      placed_pieces += g.men;
     }
   }
   c.normalSize = c.kernelRange;
@@ -150,14 +150,14 @@ void BuildShape(int id, int side) {
   c.hasEnPassant = 1;
   c.moverPawns = static_cast<int8_t>(sm[kPieceTypePawn]);
   c.otherPawns = static_cast<int8_t>(om[kPieceTypePawn]);
-  int baseKinds[3] = {kKindNone, kKindNone, kKindNone};
+  int base_kinds[3] = {kKindNone, kKindNone, kKindNone};
   for (int type = kPieceTypeQueen; type > kPieceTypePawn; type--)
     for (int n = 0; n < sm[type]; n++) {
-      baseKinds[c.epBaseMen] = type;
+      base_kinds[c.epBaseMen] = type;
       c.epBaseSlot[c.epBaseMen++] = static_cast<int8_t>(SquareListSlot(type, n));
     }
   if (c.epBaseMen > 0) {
-    c.epBaseSet = static_cast<int8_t>(FindPieceSet(baseKinds[0], baseKinds[1], baseKinds[2]));
+    c.epBaseSet = static_cast<int8_t>(FindPieceSet(base_kinds[0], base_kinds[1], base_kinds[2]));
     c.epBaseRange = PieceSetTotal[c.epBaseSet][kPawnPairs];
     c.epBase = FindPieceSetKernel(c.epBaseSet, kPawnPairs, false);
   } else {
@@ -201,47 +201,47 @@ void BuildClassIndexShapes() {
   }
 }
 
-const ClassIndexShape& ClassShapeOf(int classId, int side) { return shapes[classId][side]; }
+const ClassIndexShape& ClassShapeOf(int class_id, int side) { return shapes[class_id][side]; }
 
-uint64_t ClassIndexSpace(int classId, int side) { return shapes[classId][side].indexSpace; }
-uint64_t ClassNormalIndexSize(int classId, int side) { return shapes[classId][side].normalSize; }
+uint64_t ClassIndexSpace(int class_id, int side) { return shapes[class_id][side].indexSpace; }
+uint64_t ClassNormalIndexSize(int class_id, int side) { return shapes[class_id][side].normalSize; }
 
-uint64_t ComputeClassIndex(int classSide, const int32_t* squaresA, const int32_t* squaresB, int32_t epSquare,
+uint64_t ComputeClassIndex(int class_side, const int32_t* squares_a, const int32_t* squares_b, int32_t ep_square,
                            int32_t invert) {
-  const int id = classSide >> 1;
-  if ((classSide & 1) && (EgtbClassTable[id].flags & kEgtbSymmetric))
-    return ComputeClassIndex(2 * id, squaresB, squaresA, epSquare, 1 - invert);
-  const ClassIndexShape& c = shapes[id][classSide & 1];
-  const int32_t* lists[2] = {squaresA, squaresB};
-  const int32_t* mover = c.moverIsA ? squaresA : squaresB;
-  const int32_t* other = c.moverIsA ? squaresB : squaresA;
+  const int id = class_side >> 1;
+  if ((class_side & 1) && (EgtbClassTable[id].flags & kEgtbSymmetric))
+    return ComputeClassIndex(2 * id, squares_b, squares_a, ep_square, 1 - invert);
+  const ClassIndexShape& c = shapes[id][class_side & 1];
+  const int32_t* lists[2] = {squares_a, squares_b};
+  const int32_t* mover = c.moverIsA ? squares_a : squares_b;
+  const int32_t* other = c.moverIsA ? squares_b : squares_a;
   // Class frame: the side to move's king on files a-d (and in the a1-d1-d4 triangle without pawns).
   uint32_t mask, transpose = 0;
   if (c.hasPawns) {
     mask = static_cast<uint32_t>(ColourFlipMask[invert] ^ PawnFileMirror[mover[kKingSlot]]);
   } else {
     mask = static_cast<uint32_t>(PawnlessQuadrantMask[mover[kKingSlot]]);
-    const uint32_t kS = mover[kKingSlot] ^ mask, kO = other[kKingSlot] ^ mask;
-    transpose = !(KingTriangle[kS] && (OffDiagonal[kS] || OnOrBelowDiagonal[kO]));
+    const uint32_t k_s = mover[kKingSlot] ^ mask, k_o = other[kKingSlot] ^ mask;
+    transpose = !(KingTriangle[k_s] && (OffDiagonal[k_s] || OnOrBelowDiagonal[k_o]));
   }
   auto frame = [&](int32_t square) -> uint32_t {
     const uint32_t s = static_cast<uint32_t>(square) ^ mask;
     return transpose ? static_cast<uint32_t>(TransposeSquare[s]) : s;
   };
-  const uint32_t kS = frame(mover[kKingSlot]), kO = frame(other[kKingSlot]);
-  uint64_t allPawns = 0;
+  const uint32_t k_s = frame(mover[kKingSlot]), k_o = frame(other[kKingSlot]);
+  uint64_t all_pawns = 0;
   for (int list = 0; list < 2; list++)
-    for (int n = 0; n < c.listPawns[list]; n++) allPawns |= Bit(frame(lists[list][n]));
-  uint32_t kernelSquares[3] = {0, 0, 0};
-  uint64_t kernelPawns = 0, kernelPieces = 0;
+    for (int n = 0; n < c.listPawns[list]; n++) all_pawns |= Bit(frame(lists[list][n]));
+  uint32_t kernel_squares[3] = {0, 0, 0};
+  uint64_t kernel_pawns = 0, kernel_pieces = 0;
   for (int i = 0; i < c.kernelMen; i++) {
-    kernelSquares[i] = frame(lists[c.kernelList[i]][c.kernelSlot[i]]);
-    (c.kernelSlot[i] < 3 ? kernelPawns : kernelPieces) |= Bit(kernelSquares[i]);
+    kernel_squares[i] = frame(lists[c.kernelList[i]][c.kernelSlot[i]]);
+    (c.kernelSlot[i] < 3 ? kernel_pawns : kernel_pieces) |= Bit(kernel_squares[i]);
   }
   uint64_t index = c.kernelCase == kKernelOfKings
-                       ? static_cast<uint64_t>(KingPairIndex[kPawnlessPairs][kS][kO])
-                       : c.kernel(kS, kernelSquares[0], kernelSquares[1], kernelSquares[2], kO);
-  uint64_t pieceOccupied = Bit(kS) | Bit(kO) | allPawns | kernelPieces, pawnOccupied = kernelPawns;
+                       ? static_cast<uint64_t>(KingPairIndex[kPawnlessPairs][k_s][k_o])
+                       : c.kernel(k_s, kernel_squares[0], kernel_squares[1], kernel_squares[2], k_o);
+  uint64_t piece_occupied = Bit(k_s) | Bit(k_o) | all_pawns | kernel_pieces, pawn_occupied = kernel_pawns;
   uint64_t digits[4];
   for (int i = 0; i < c.groupCount; i++) {
     const ClassIndexGroup& g = c.groups[c.placement[i]];
@@ -252,25 +252,25 @@ uint64_t ComputeClassIndex(int classSide, const int32_t* squaresA, const int32_t
       bits |= Bit(squares[n]);
     }
     if (g.pieceType == kPieceTypePawn) {
-      digits[c.placement[i]] = GroupDigit(squares, g.men, pawnOccupied, 8);
-      pawnOccupied |= bits;
+      digits[c.placement[i]] = GroupDigit(squares, g.men, pawn_occupied, 8);
+      pawn_occupied |= bits;
     } else {
-      digits[c.placement[i]] = GroupDigit(squares, g.men, pieceOccupied, 0);
-      pieceOccupied |= bits;
+      digits[c.placement[i]] = GroupDigit(squares, g.men, piece_occupied, 0);
+      piece_occupied |= bits;
     }
   }
   for (int g = 0; g < c.groupCount; g++) index = index * c.groups[g].range + digits[g];
-  if (!c.hasEnPassant || epSquare == kNoEnPassant) return index;
+  if (!c.hasEnPassant || ep_square == kNoEnPassant) return index;
 
-  const uint32_t e = frame(epSquare), start = c.moverIsA ? e + 8 : e - 8;
+  const uint32_t e = frame(ep_square), start = c.moverIsA ? e + 8 : e - 8;
   uint32_t base[3] = {0, 0, 0};
-  uint64_t occupied = Bit(kS) | Bit(kO) | allPawns | Bit(e) | Bit(start);
+  uint64_t occupied = Bit(k_s) | Bit(k_o) | all_pawns | Bit(e) | Bit(start);
   for (int i = 0; i < c.epBaseMen; i++) {
     base[i] = frame(mover[c.epBaseSlot[i]]);
     occupied |= Bit(base[i]);
   }
-  uint64_t part = c.epBaseMen ? c.epBase(kS, base[0], base[1], base[2], kO)
-                              : static_cast<uint64_t>(KingPairIndex[kPawnPairs][kS][kO]);
+  uint64_t part = c.epBaseMen ? c.epBase(k_s, base[0], base[1], base[2], k_o)
+                              : static_cast<uint64_t>(KingPairIndex[kPawnPairs][k_s][k_o]);
   for (int i = 0; i < c.epGroupCount; i++) {
     const ClassIndexGroup& g = c.epGroups[i];
     uint32_t squares[3];
@@ -282,8 +282,8 @@ uint64_t ComputeClassIndex(int classSide, const int32_t* squaresA, const int32_t
     part = part * g.range + GroupDigit(squares, g.men, occupied, 0);
     occupied |= bits;
   }
-  uint32_t moverPawns[3], otherPawns[3];
-  for (int n = 0; n < c.moverPawns; n++) moverPawns[n] = frame(mover[n]);
-  for (int n = 0; n < c.otherPawns; n++) otherPawns[n] = frame(other[n]);
-  return c.normalSize + part * c.epKernelRange + c.epKernel(moverPawns, otherPawns, e);
+  uint32_t mover_pawns[3], other_pawns[3];
+  for (int n = 0; n < c.moverPawns; n++) mover_pawns[n] = frame(mover[n]);
+  for (int n = 0; n < c.otherPawns; n++) other_pawns[n] = frame(other[n]);
+  return c.normalSize + part * c.epKernelRange + c.epKernel(mover_pawns, other_pawns, e);
 }

@@ -10,10 +10,10 @@
 constexpr int kSquareListSize = 16;
 constexpr int kKingSlot = 15;
 constexpr int32_t kNoEnPassant = 127;
-inline int SquareListSlot(int pieceType, int n) { return pieceType == 6 ? kKingSlot : (pieceType - 1) * 3 + n; }
+inline int SquareListSlot(int piece_type, int n) { return piece_type == 6 ? kKingSlot : (piece_type - 1) * 3 + n; }
 
 // (side A's squares, side B's squares, en-passant target or 127, 1 when side A is Black) -> entry index.
-using ClassIndexFunction = uint64_t (*)(const int32_t* squaresA, const int32_t* squaresB, int32_t epSquare,
+using ClassIndexFunction = uint64_t (*)(const int32_t* squares_a, const int32_t* squares_b, int32_t ep_square,
                                         int32_t invert);
 
 extern const int32_t PawnFileMirror[64];
@@ -25,18 +25,18 @@ extern const int32_t TransposeSquare[64];
 extern const int32_t ColourFlipMask[2];
 
 // The numbering of one class side (2 x class id + side), from its description.
-uint64_t ComputeClassIndex(int classSide, const int32_t* squaresA, const int32_t* squaresB, int32_t epSquare,
+uint64_t ComputeClassIndex(int class_side, const int32_t* squares_a, const int32_t* squares_b, int32_t ep_square,
                            int32_t invert);
 
 template <int ClassId, int Side>
-uint64_t ClassIndexInstance(const int32_t* squaresA, const int32_t* squaresB, int32_t epSquare, int32_t invert) {
-  return ComputeClassIndex(2 * ClassId + Side, squaresA, squaresB, epSquare, invert);
+uint64_t ClassIndexInstance(const int32_t* squares_a, const int32_t* squares_b, int32_t ep_square, int32_t invert) {
+  return ComputeClassIndex(2 * ClassId + Side, squares_a, squares_b, ep_square, invert);
 }
 
 // Number of index values of a class side (the normal part plus any en-passant part).
-uint64_t ClassIndexSpace(int classId, int side);
+uint64_t ClassIndexSpace(int class_id, int side);
 // Size of the part without en passant; the en-passant values follow it.
-uint64_t ClassNormalIndexSize(int classId, int side);
+uint64_t ClassNormalIndexSize(int class_id, int side);
 
 // The description the numbering of a class side follows; built with the enumeration tables.
 struct ClassIndexGroup {
@@ -80,5 +80,5 @@ struct ClassIndexShape {
 enum ClassKernelCase : int8_t { kKernelOfMover = 0, kKernelOfOtherPawns = 1, kKernelOfKings = 2 };
 
 // The shape of a class side as built (side 1 of a Symmetric class is side 0 with A and B exchanged).
-const ClassIndexShape& ClassShapeOf(int classId, int side);
+const ClassIndexShape& ClassShapeOf(int class_id, int side);
 void BuildClassIndexShapes();

@@ -8,11 +8,11 @@
 
 namespace {
 
-// Ordinal of a man on s given kO, closing the gap of kS when kS is numbered and below s.
+// Ordinal of a man on s given k_o, closing the gap of k_s when k_s is numbered and below s.
 template <int Kind>
-inline uint32_t ManOrdinal(uint32_t s, uint32_t kS, uint32_t kO) {
-  const uint8_t* ordinals = SquareOrdinalTable[Kind] + kO * 64;
-  return ordinals[s] - ((ordinals[kS] != kNoOrdinal && kS < s) ? 1u : 0u);
+inline uint32_t ManOrdinal(uint32_t s, uint32_t k_s, uint32_t k_o) {
+  const uint8_t* ordinals = SquareOrdinalTable[Kind] + k_o * 64;
+  return ordinals[s] - ((ordinals[k_s] != kNoOrdinal && k_s < s) ? 1u : 0u);
 }
 
 inline uint64_t PairRank(uint64_t a, uint64_t b) {
@@ -28,35 +28,35 @@ inline uint64_t TripleRank(uint64_t a, uint64_t b, uint64_t c) {
 }
 
 template <int K1, int K2, int K3, int Table, int Turned>
-uint32_t SetKernel(uint32_t kS, uint32_t m1, uint32_t m2, uint32_t m3, uint32_t kO) {
+uint32_t SetKernel(uint32_t k_s, uint32_t m1, uint32_t m2, uint32_t m3, uint32_t k_o) {
   if constexpr (Turned) {
-    kS ^= 56, m1 ^= 56, m2 ^= 56, m3 ^= 56, kO ^= 56;
+    k_s ^= 56, m1 ^= 56, m2 ^= 56, m3 ^= 56, k_o ^= 56;
   }
   constexpr int set = FindPieceSet(K1, K2, K3);
   static_assert(set >= 0);
-  const uint64_t o1 = ManOrdinal<K1>(m1, kS, kO);
+  const uint64_t o1 = ManOrdinal<K1>(m1, k_s, k_o);
   uint64_t value;
   if constexpr (K2 == kKindNone) {
     value = o1;
   } else if constexpr (K3 == kKindNone) {
-    const uint64_t o2 = ManOrdinal<K2>(m2, kS, kO);
+    const uint64_t o2 = ManOrdinal<K2>(m2, k_s, k_o);
     if constexpr (K1 == K2)
       value = PairRank(o1, o2);
     else
-      value = o1 * KindAvailability(K2, kS, kO) + o2;
+      value = o1 * KindAvailability(K2, k_s, k_o) + o2;
   } else {
-    const uint64_t o2 = ManOrdinal<K2>(m2, kS, kO);
-    const uint64_t o3 = ManOrdinal<K3>(m3, kS, kO);
+    const uint64_t o2 = ManOrdinal<K2>(m2, k_s, k_o);
+    const uint64_t o3 = ManOrdinal<K3>(m3, k_s, k_o);
     if constexpr (K1 == K2 && K2 == K3)
       value = TripleRank(o1, o2, o3);
     else if constexpr (K1 == K2)  // the pair is the higher digit
-      value = PairRank(o1, o2) * KindAvailability(K3, kS, kO) + o3;
+      value = PairRank(o1, o2) * KindAvailability(K3, k_s, k_o) + o3;
     else if constexpr (K2 == K3)
-      value = PairRank(o2, o3) * KindAvailability(K1, kS, kO) + o1;
+      value = PairRank(o2, o3) * KindAvailability(K1, k_s, k_o) + o1;
     else
-      value = (o1 * KindAvailability(K2, kS, kO) + o2) * KindAvailability(K3, kS, kO) + o3;
+      value = (o1 * KindAvailability(K2, k_s, k_o) + o2) * KindAvailability(K3, k_s, k_o) + o3;
   }
-  return static_cast<uint32_t>(PieceSetOffsets[set][Table][KingPairIndex[Table][kS][kO]] + value);
+  return static_cast<uint32_t>(PieceSetOffsets[set][Table][KingPairIndex[Table][k_s][k_o]] + value);
 }
 
 struct KernelMember {
@@ -95,9 +95,9 @@ constexpr MemberList kMembers = MakeMembers();
 static_assert(kMembers.count == kMemberCount);
 
 template <std::size_t I>
-uint32_t Member(uint32_t kS, uint32_t m1, uint32_t m2, uint32_t m3, uint32_t kO) {
+uint32_t Member(uint32_t k_s, uint32_t m1, uint32_t m2, uint32_t m3, uint32_t k_o) {
   constexpr KernelMember m = kMembers.member[I];
-  return SetKernel<m.kind[0], m.kind[1], m.kind[2], m.table, m.turned>(kS, m1, m2, m3, kO);
+  return SetKernel<m.kind[0], m.kind[1], m.kind[2], m.table, m.turned>(k_s, m1, m2, m3, k_o);
 }
 
 template <std::size_t... I>
@@ -138,13 +138,13 @@ uint32_t EnPassantKernel(const uint32_t* mover, const uint32_t* other, uint32_t 
       }
     }
   }
-  const uint64_t captureSquares = (1ull << sorted[capturer]) | (1ull << moved) | (1ull << e) | (1ull << start);
-  auto digit = [&](uint32_t s, uint64_t placed) {
+  const uint64_t capture_squares = (1ull << sorted[capturer]) | (1ull << moved) | (1ull << e) | (1ull << start);
+  auto digit = [capture_squares](uint32_t s, uint64_t placed) {
     const uint64_t lower = (1ull << s) - 1;
-    return static_cast<uint64_t>(s - 8 - __builtin_popcountll(captureSquares & lower) -
+    return static_cast<uint64_t>(s - 8 - __builtin_popcountll(capture_squares & lower) -
                                  __builtin_popcountll(placed & lower));
   };
-  uint64_t moverRank = 0, moverRange = 1, placed = 0;
+  uint64_t mover_rank = 0, mover_range = 1, placed = 0;
   if constexpr (MoverPawns > 1) {
     uint64_t d[2];
     int n = 0;
@@ -153,21 +153,21 @@ uint32_t EnPassantKernel(const uint32_t* mover, const uint32_t* other, uint32_t 
       d[n++] = digit(sorted[i], 0);
       placed |= 1ull << sorted[i];
     }
-    moverRank = MoverPawns == 2 ? d[0] : PairRank(d[0], d[1]);
-    moverRange = ChooseGroup(44, MoverPawns - 1);
+    mover_rank = MoverPawns == 2 ? d[0] : PairRank(d[0], d[1]);
+    mover_range = ChooseGroup(44, MoverPawns - 1);
   }
-  uint64_t otherRank = 0;
+  uint64_t other_rank = 0;
   if constexpr (OtherPawns > 1) {
-    int movedPawn = OtherPawns - 1;
+    int moved_pawn = OtherPawns - 1;
     for (int i = OtherPawns - 1; i >= 0; i--)
-      if (other[i] == moved) movedPawn = i;
+      if (other[i] == moved) moved_pawn = i;
     uint64_t d[2];
     int n = 0;
     for (int i = 0; i < OtherPawns; i++)
-      if (i != movedPawn) d[n++] = digit(other[i], placed);
-    otherRank = OtherPawns == 2 ? d[0] : PairRank(d[0], d[1]);
+      if (i != moved_pawn) d[n++] = digit(other[i], placed);
+    other_rank = OtherPawns == 2 ? d[0] : PairRank(d[0], d[1]);
   }
-  return static_cast<uint32_t>((otherRank * moverRange + moverRank) * kEnPassantConfigurations + configuration);
+  return static_cast<uint32_t>((other_rank * mover_range + mover_rank) * kEnPassantConfigurations + configuration);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ PieceSetIndexKernel FindPieceSetKernel(int set, int table, bool turned) {
   return nullptr;
 }
 
-EnPassantIndexKernel FindEnPassantKernel(int orientation, int moverPawns, int otherPawns) {
+EnPassantIndexKernel FindEnPassantKernel(int orientation, int mover_pawns, int other_pawns) {
   struct Entry {
     int orientation, mover, other;
     EnPassantIndexKernel kernel;
@@ -195,11 +195,12 @@ EnPassantIndexKernel FindEnPassantKernel(int orientation, int moverPawns, int ot
       {0, 2, 2, &EnPassantKernel<0, 2, 2>}, {0, 3, 1, &EnPassantKernel<0, 3, 1>}, {1, 1, 3, &EnPassantKernel<1, 1, 3>},
   };
   for (const Entry& entry : kEntries)
-    if (entry.orientation == orientation && entry.mover == moverPawns && entry.other == otherPawns) return entry.kernel;
+    if (entry.orientation == orientation && entry.mover == mover_pawns && entry.other == other_pawns)
+      return entry.kernel;
   return nullptr;
 }
 
-uint32_t EnPassantKernelRange(int moverPawns, int otherPawns) {
-  return static_cast<uint32_t>(kEnPassantConfigurations * ChooseGroup(44, moverPawns - 1) *
-                               ChooseGroup(44 - (moverPawns - 1), otherPawns - 1));
+uint32_t EnPassantKernelRange(int mover_pawns, int other_pawns) {
+  return static_cast<uint32_t>(kEnPassantConfigurations * ChooseGroup(44, mover_pawns - 1) *
+                               ChooseGroup(44 - (mover_pawns - 1), other_pawns - 1));
 }

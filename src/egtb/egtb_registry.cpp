@@ -116,8 +116,8 @@ void ParseClassNameMaterial(const char* name, int counts[kMaterialCounts]) {
   CountClassNamePieces(rest, counts + 5);
 }
 
-int RegisterClassMaterial(int classId) {
-  const EgtbClassRecord& record = EgtbClassTable[classId];
+int RegisterClassMaterial(int class_id) {
+  const EgtbClassRecord& record = EgtbClassTable[class_id];
   int counts[kMaterialCounts];
   ParseClassNameMaterial(record.name, counts);
   if (!SetMaterialClassTrieEntry(record.classId, counts)) return 0;
@@ -127,32 +127,32 @@ int RegisterClassMaterial(int classId) {
   return SetMaterialClassTrieEntry(-record.classId, swapped);
 }
 
-int EgtbFilePieces(int classId, int side) {
-  const EgtbClassRecord& record = EgtbClassTable[classId];
+int EgtbFilePieces(int class_id, int side) {
+  const EgtbClassRecord& record = EgtbClassTable[class_id];
   if (!(record.flags & kEgtbSplitFiles)) return 1;
   const int shift = (record.flags & kEgtbWideEntries) ? 30 : 31;
   const int pieces = static_cast<int>(record.entryCount[side] >> shift) + 1;
   return pieces < kEgtbMaxFilePieces ? pieces : kEgtbMaxFilePieces;
 }
 
-int EgtbFilePieceRegistered(int classId, int side, int piece) {
-  if (classId <= 0 || classId > kEgtbClassCount || piece < 0 || piece >= kEgtbMaxFilePieces) return 0;
-  if (EgtbClassTable[classId].flags & kEgtbSymmetric) side = 0;
-  return EgtbFilePieceUsable(&EgtbClassFileTable[classId], side, piece);
+int EgtbFilePieceRegistered(int class_id, int side, int piece) {
+  if (class_id <= 0 || class_id > kEgtbClassCount || piece < 0 || piece >= kEgtbMaxFilePieces) return 0;
+  if (EgtbClassTable[class_id].flags & kEgtbSymmetric) side = 0;
+  return EgtbFilePieceUsable(&EgtbClassFileTable[class_id], side, piece);
 }
 
-int EgtbClassSideAvailable(int classId, int side) {
-  if (classId <= 0 || classId > kEgtbClassCount) return 0;
-  if (EgtbClassTable[classId].flags & kEgtbSymmetric) side = 0;
-  const int pieces = EgtbFilePieces(classId, side);
+int EgtbClassSideAvailable(int class_id, int side) {
+  if (class_id <= 0 || class_id > kEgtbClassCount) return 0;
+  if (EgtbClassTable[class_id].flags & kEgtbSymmetric) side = 0;
+  const int pieces = EgtbFilePieces(class_id, side);
   for (int piece = 0; piece < pieces; piece++)
-    if (EgtbFilePieceRegistered(classId, side, piece)) return 1;
+    if (EgtbFilePieceRegistered(class_id, side, piece)) return 1;
   return 0;
 }
 
-void CheckEgtbFileSize(int classId, int side, int piece, uint64_t entries, const char* path) {
+void CheckEgtbFileSize(int class_id, int side, int piece, uint64_t entries, const char* path) {
   (void)piece;
-  const EgtbClassRecord& record = EgtbClassTable[classId];
+  const EgtbClassRecord& record = EgtbClassTable[class_id];
   uint64_t c = record.entryCount[side];
   if (c == 0) return;
   uint64_t d = c;
@@ -166,9 +166,9 @@ void CheckEgtbFileSize(int classId, int side, int piece, uint64_t entries, const
   FatalRegistration();
 }
 
-int RegisterEgtbFile(const char* directory, int classId, int side, int piece) {
-  if (EgtbFilePieceRegistered(classId, side, piece)) return 1;
-  const EgtbClassRecord& record = EgtbClassTable[classId];
+int RegisterEgtbFile(const char* directory, int class_id, int side, int piece) {
+  if (EgtbFilePieceRegistered(class_id, side, piece)) return 1;
+  const EgtbClassRecord& record = EgtbClassTable[class_id];
   const bool split = (record.flags & kEgtbSplitFiles) != 0;
   const bool wide = (record.flags & kEgtbWideEntries) != 0;
   std::string stem = directory;
@@ -182,17 +182,17 @@ int RegisterEgtbFile(const char* directory, int classId, int side, int piece) {
 
   // Name forms in order of preference: plain, then the compressed spellings.
   std::string candidates[5];
-  int candidateCount = 0;
-  candidates[candidateCount++] = stem + "." + extension;
-  candidates[candidateCount++] = stem + "." + extension + ".emd";
+  int candidate_count = 0;
+  candidates[candidate_count++] = stem + "." + extension;
+  candidates[candidate_count++] = stem + "." + extension + ".emd";
   if (!split) {
-    candidates[candidateCount++] = stem + "_" + extension + ".emd";
-    candidates[candidateCount++] = stem + "_" + extension + "_emd";
+    candidates[candidate_count++] = stem + "_" + extension + ".emd";
+    candidates[candidate_count++] = stem + "_" + extension + "_emd";
   }
-  if (classId <= kLastUnsplitClassId) candidates[candidateCount++] = stem + extension + ".emd";
+  if (class_id <= kLastUnsplitClassId) candidates[candidate_count++] = stem + extension + ".emd";
   FILE* stream = nullptr;
   int found = 0;
-  for (; found < candidateCount; found++) {
+  for (; found < candidate_count; found++) {
     stream = fopen(candidates[found].c_str(), "rb");
     if (stream) break;
   }
@@ -207,7 +207,7 @@ int RegisterEgtbFile(const char* directory, int classId, int side, int piece) {
         printf("*** Seek in %s failed\n", path.c_str());
         FatalRegistration();
       }
-      CheckEgtbFileSize(classId, side, piece, static_cast<uint64_t>(length), path.c_str());
+      CheckEgtbFileSize(class_id, side, piece, static_cast<uint64_t>(length), path.c_str());
     }
   } else {
     EmdFilesOpened++;
@@ -232,14 +232,14 @@ int RegisterEgtbFile(const char* directory, int classId, int side, int piece) {
     uint64_t entries =
         (uint64_t{tables->blockCount} - 1) * kEmdBlockBytes + static_cast<uint64_t>(tables->lastBlockSize);
     if (wide) entries /= 2;
-    CheckEgtbFileSize(classId, side, piece, entries, path.c_str());
+    CheckEgtbFileSize(class_id, side, piece, entries, path.c_str());
   }
   fclose(stream);
-  if (!RegisterClassMaterial(classId)) {
+  if (!RegisterClassMaterial(class_id)) {
     printf("*** Unable to register %s\n", path.c_str());
     FatalRegistration();
   }
-  EgtbClassFiles& files = EgtbClassFileTable[classId];
+  EgtbClassFiles& files = EgtbClassFileTable[class_id];
   char* name = static_cast<char*>(EgtbAllocateOrExit(path.size() + 1));
   memcpy(name, path.c_str(), path.size() + 1);
   free(files.fileName[side][piece]);
@@ -255,11 +255,11 @@ int RegisterEgtbFile(const char* directory, int classId, int side, int piece) {
   return 1;
 }
 
-int RegisterEgtbClassSide(const char* directory, int classId, int side) {
-  const int pieces = EgtbFilePieces(classId, side);
+int RegisterEgtbClassSide(const char* directory, int class_id, int side) {
+  const int pieces = EgtbFilePieces(class_id, side);
   int first = 0;
   for (int piece = 0; piece < pieces; piece++) {
-    if (!RegisterEgtbFile(directory, classId, side, piece)) break;
+    if (!RegisterEgtbFile(directory, class_id, side, piece)) break;
     if (piece == 0) first = 1;
   }
   return first;

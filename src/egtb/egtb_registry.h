@@ -31,14 +31,14 @@ int LookupMaterialClassTrie(const int counts[kMaterialCounts]);
 // Counts letters up to the next "k" into counts[0..4]; the position of that "k" (or the end).
 const char* CountClassNamePieces(const char* text, int counts[5]);
 void ParseClassNameMaterial(const char* name, int counts[kMaterialCounts]);
-int RegisterClassMaterial(int classId);
+int RegisterClassMaterial(int class_id);
 
 // Largest piece count of the registered classes (0 none).
 int InitEgtbFromPaths(const char* list);
-int RegisterEgtbClassSide(const char* directory, int classId, int side);
-int RegisterEgtbFile(const char* directory, int classId, int side, int piece);
-void CheckEgtbFileSize(int classId, int side, int piece, uint64_t entries, const char* path);
+int RegisterEgtbClassSide(const char* directory, int class_id, int side);
+int RegisterEgtbFile(const char* directory, int class_id, int side, int piece);
+void CheckEgtbFileSize(int class_id, int side, int piece, uint64_t entries, const char* path);
 // Pieces of a class side's table: 1 unless split.
-int EgtbFilePieces(int classId, int side);
-int EgtbFilePieceRegistered(int classId, int side, int piece);
-int EgtbClassSideAvailable(int classId, int side);
+int EgtbFilePieces(int class_id, int side);
+int EgtbFilePieceRegistered(int class_id, int side, int piece);
+int EgtbClassSideAvailable(int class_id, int side);

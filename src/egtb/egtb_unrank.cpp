@@ -57,7 +57,7 @@ uint32_t SquareOfValue(uint64_t value, uint64_t occupied, uint32_t first) {
 }
 
 // Kernel value of a set to kings and man squares (in the kernel's own frame).
-bool UnrankSet(int set, int table, uint64_t value, uint32_t* kS, uint32_t* kO, uint32_t* men) {
+bool UnrankSet(int set, int table, uint64_t value, uint32_t* k_s, uint32_t* k_o, uint32_t* men) {
   const uint64_t* offsets = PieceSetOffsets[set][table];
   const int pairs = table == kPawnPairs ? kPawnPairCount : kPawnlessPairCount;
   if (value >= PieceSetTotal[set][table]) return false;
@@ -69,8 +69,8 @@ bool UnrankSet(int set, int table, uint64_t value, uint32_t* kS, uint32_t* kO, u
     else
       hi = mid - 1;
   }
-  *kS = pairFirst[table][lo];
-  *kO = pairSecond[table][lo];
+  *k_s = pairFirst[table][lo];
+  *k_o = pairSecond[table][lo];
   uint64_t rest = value - offsets[lo];
   const PieceSetKinds& s = PieceSetList.set[set];
   // Groups of like kinds, least significant first: the reverse of the kernel's order.
@@ -92,18 +92,18 @@ bool UnrankSet(int set, int table, uint64_t value, uint32_t* kS, uint32_t* kO, u
       if (groups[g].men == size) order[n++] = groups[g];
   for (int g = count - 1; g >= 0; g--) {
     const Group& gr = order[g];
-    const uint64_t avail = KindAvailability(gr.kind, *kS, *kO);
+    const uint64_t avail = KindAvailability(gr.kind, *k_s, *k_o);
     const uint64_t range = ChooseGroup(avail, gr.men);
     const uint64_t rank = g == 0 ? rest : rest % range;
     rest = g == 0 ? 0 : rest / range;
     if (rank >= range) return false;
     uint64_t v[3];
     GroupValues(rank, gr.men, v);
-    const uint8_t kSOrdinal = SquareOrdinalTable[gr.kind][*kO * 64 + *kS];
+    const uint8_t k_s_ordinal = SquareOrdinalTable[gr.kind][*k_o * 64 + *k_s];
     for (int m = 0; m < gr.men; m++) {
       uint64_t o = v[m];
-      if (kSOrdinal != kNoOrdinal && o >= kSOrdinal) o++;
-      men[gr.first + m] = ordinalSquare[gr.kind][*kO][o];
+      if (k_s_ordinal != kNoOrdinal && o >= k_s_ordinal) o++;
+      men[gr.first + m] = ordinalSquare[gr.kind][*k_o][o];
     }
   }
   return true;
@@ -154,50 +154,50 @@ bool Attacks(const int32_t* list, const int men[6], int white, int t, uint64_t o
 
 }  // namespace
 
-bool UnrankClassIndex(int classId, int side, uint64_t index, EgtbUnrankedPosition* p) {
+bool UnrankClassIndex(int class_id, int side, uint64_t index, EgtbUnrankedPosition* p) {
   BuildInverses();
   memset(p, 0, sizeof(*p));
   p->epSquare = kNoEnPassant;
-  if (side == 1 && (EgtbClassTable[classId].flags & kEgtbSymmetric)) {
+  if (side == 1 && (EgtbClassTable[class_id].flags & kEgtbSymmetric)) {
     EgtbUnrankedPosition q;
-    if (!UnrankClassIndex(classId, 0, index, &q)) return false;
+    if (!UnrankClassIndex(class_id, 0, index, &q)) return false;
     memcpy(p->squaresA, q.squaresB, sizeof(p->squaresA));
     memcpy(p->squaresB, q.squaresA, sizeof(p->squaresB));
     p->epSquare = q.epSquare;
     p->invert = 1;
     return true;
   }
-  const ClassIndexShape& c = ClassShapeOf(classId, side);
+  const ClassIndexShape& c = ClassShapeOf(class_id, side);
   if (index >= c.indexSpace) return false;
-  const int moverList = c.moverIsA ? 0 : 1, otherList = 1 - moverList;
+  const int mover_list = c.moverIsA ? 0 : 1, other_list = 1 - mover_list;
   int men[2][6];
-  EgtbClassMen(classId, men);
+  EgtbClassMen(class_id, men);
   if (!c.hasEnPassant || index < c.normalSize) {
     uint64_t digits[4];
     for (int g = c.groupCount - 1; g >= 0; g--) {
       digits[g] = index % c.groups[g].range;
       index /= c.groups[g].range;
     }
-    uint32_t kS, kO, kernel[3] = {0, 0, 0};
+    uint32_t k_s, k_o, kernel[3] = {0, 0, 0};
     if (c.kernelCase == kKernelOfKings) {
-      kS = pairFirst[kPawnlessPairs][index];
-      kO = pairSecond[kPawnlessPairs][index];
-    } else if (!UnrankSet(c.kernelSet, c.kernelTable, index, &kS, &kO, kernel)) {
+      k_s = pairFirst[kPawnlessPairs][index];
+      k_o = pairSecond[kPawnlessPairs][index];
+    } else if (!UnrankSet(c.kernelSet, c.kernelTable, index, &k_s, &k_o, kernel)) {
       return false;
     }
     if (c.kernelTurned) {
-      kS ^= 56, kO ^= 56;
+      k_s ^= 56, k_o ^= 56;
       for (uint32_t& s : kernel) s ^= 56;
     }
-    Place(p, moverList, kKingSlot, kS);
-    Place(p, otherList, kKingSlot, kO);
-    uint64_t pawnOccupied = 0, pieceOccupied = (1ull << kS) | (1ull << kO);
+    Place(p, mover_list, kKingSlot, k_s);
+    Place(p, other_list, kKingSlot, k_o);
+    uint64_t pawn_occupied = 0, piece_occupied = (1ull << k_s) | (1ull << k_o);
     for (int i = 0; i < c.kernelMen; i++) {
       Place(p, c.kernelList[i], c.kernelSlot[i], kernel[i]);
-      (c.kernelSlot[i] < 3 ? pawnOccupied : pieceOccupied) |= 1ull << kernel[i];
+      (c.kernelSlot[i] < 3 ? pawn_occupied : piece_occupied) |= 1ull << kernel[i];
     }
     for (int pass = 0; pass < 2; pass++) {  // pawns first: every piece counts past all pawns
-      if (pass == 1) pieceOccupied |= pawnOccupied;
+      if (pass == 1) piece_occupied |= pawn_occupied;
       for (int i = 0; i < c.groupCount; i++) {
         const int gi = c.placement[i];
         const ClassIndexGroup& g = c.groups[gi];
@@ -205,7 +205,7 @@ bool UnrankClassIndex(int classId, int side, uint64_t index, EgtbUnrankedPositio
         if (pawn != (pass == 0)) continue;
         uint64_t v[3];
         GroupValues(digits[gi], g.men, v);
-        uint64_t& occupied = pawn ? pawnOccupied : pieceOccupied;
+        uint64_t& occupied = pawn ? pawn_occupied : piece_occupied;
         uint64_t bits = 0;
         for (int m = 0; m < g.men; m++) {
           const uint32_t s = SquareOfValue(v[m], occupied, pawn ? 8 : 0);
@@ -226,19 +226,19 @@ bool UnrankClassIndex(int classId, int side, uint64_t index, EgtbUnrankedPositio
     digits[g] = rest % c.epGroups[g].range;
     rest /= c.epGroups[g].range;
   }
-  uint32_t kS, kO, base[3] = {0, 0, 0};
+  uint32_t k_s, k_o, base[3] = {0, 0, 0};
   if (c.epBaseMen == 0) {
     if (rest >= static_cast<uint64_t>(kPawnPairCount)) return false;
-    kS = pairFirst[kPawnPairs][rest];
-    kO = pairSecond[kPawnPairs][rest];
-  } else if (!UnrankSet(c.epBaseSet, kPawnPairs, rest, &kS, &kO, base)) {
+    k_s = pairFirst[kPawnPairs][rest];
+    k_o = pairSecond[kPawnPairs][rest];
+  } else if (!UnrankSet(c.epBaseSet, kPawnPairs, rest, &k_s, &k_o, base)) {
     return false;
   }
-  Place(p, moverList, kKingSlot, kS);
-  Place(p, otherList, kKingSlot, kO);
+  Place(p, mover_list, kKingSlot, k_s);
+  Place(p, other_list, kKingSlot, k_o);
   const uint32_t configuration = static_cast<uint32_t>(x % kEnPassantConfigurations);
-  const uint64_t pawnRanks = x / kEnPassantConfigurations;
-  const uint64_t moverRange = ChooseGroup(44, c.moverPawns - 1);
+  const uint64_t pawn_ranks = x / kEnPassantConfigurations;
+  const uint64_t mover_range = ChooseGroup(44, c.moverPawns - 1);
   const bool above = configuration < 7;
   const uint32_t file = above ? configuration : configuration - 6;
   const bool up = c.moverIsA;  // the mover's pawns move towards rank 8 in the class frame
@@ -247,29 +247,29 @@ bool UnrankClassIndex(int classId, int side, uint64_t index, EgtbUnrankedPositio
   const uint32_t capturer = up ? (above ? e - 7 : e - 9) : (above ? e + 9 : e + 7);
   p->epSquare = static_cast<int32_t>(e);
   uint64_t occupied = (1ull << capturer) | (1ull << moved) | (1ull << e) | (1ull << start);
-  Place(p, moverList, 0, capturer);
-  Place(p, otherList, 0, moved);
+  Place(p, mover_list, 0, capturer);
+  Place(p, other_list, 0, moved);
   uint64_t v[3];
-  GroupValues(pawnRanks % moverRange, c.moverPawns - 1, v);
-  uint64_t moverBits = 0;
+  GroupValues(pawn_ranks % mover_range, c.moverPawns - 1, v);
+  uint64_t mover_bits = 0;
   for (int m = 0; m < c.moverPawns - 1; m++) {
     const uint32_t s = SquareOfValue(v[m], occupied, 8);
-    Place(p, moverList, 1 + m, s);
-    moverBits |= 1ull << s;
+    Place(p, mover_list, 1 + m, s);
+    mover_bits |= 1ull << s;
   }
-  occupied |= moverBits;
-  GroupValues(pawnRanks / moverRange, c.otherPawns - 1, v);
-  uint64_t otherBits = 0;
+  occupied |= mover_bits;
+  GroupValues(pawn_ranks / mover_range, c.otherPawns - 1, v);
+  uint64_t other_bits = 0;
   for (int m = 0; m < c.otherPawns - 1; m++) {
     const uint32_t s = SquareOfValue(v[m], occupied, 8);
-    Place(p, otherList, 1 + m, s);
-    otherBits |= 1ull << s;
+    Place(p, other_list, 1 + m, s);
+    other_bits |= 1ull << s;
   }
-  occupied |= otherBits;
+  occupied |= other_bits;
   // Pieces count past the kings, every pawn, e, the start square and the mover's pieces.
-  occupied |= (1ull << kS) | (1ull << kO);
+  occupied |= (1ull << k_s) | (1ull << k_o);
   for (int i = 0; i < c.epBaseMen; i++) {
-    Place(p, moverList, c.epBaseSlot[i], base[i]);
+    Place(p, mover_list, c.epBaseSlot[i], base[i]);
     occupied |= 1ull << base[i];
   }
   for (int g = 0; g < c.epGroupCount; g++) {
@@ -286,11 +286,11 @@ bool UnrankClassIndex(int classId, int side, uint64_t index, EgtbUnrankedPositio
   return true;
 }
 
-bool EgtbPositionIsLegal(int classId, int side, const int32_t* squaresA, const int32_t* squaresB, int32_t epSquare,
+bool EgtbPositionIsLegal(int class_id, int side, const int32_t* squares_a, const int32_t* squares_b, int32_t ep_square,
                          int32_t invert) {
   int men[2][6];
-  EgtbClassMen(classId, men);
-  const int32_t* lists[2] = {squaresA, squaresB};
+  EgtbClassMen(class_id, men);
+  const int32_t* lists[2] = {squares_a, squares_b};
   uint64_t occupied = 0;
   for (int l = 0; l < 2; l++)
     for (int type = 1; type <= 6; type++)
@@ -300,30 +300,30 @@ bool EgtbPositionIsLegal(int classId, int side, const int32_t* squaresA, const i
         if (type == kPieceTypePawn && (s < 8 || s > 55)) return false;
         occupied |= 1ull << s;
       }
-  const int kA = squaresA[kKingSlot], kB = squaresB[kKingSlot];
-  const int df = kA % 8 - kB % 8, dr = kA / 8 - kB / 8;
+  const int k_a = squares_a[kKingSlot], k_b = squares_b[kKingSlot];
+  const int df = k_a % 8 - k_b % 8, dr = k_a / 8 - k_b / 8;
   if (df >= -1 && df <= 1 && dr >= -1 && dr <= 1) return false;
   const int mover = side, other = 1 - side;
-  const int whiteList = invert ? 1 : 0;
-  if (Attacks(lists[mover], men[mover], mover == whiteList, lists[other][kKingSlot], occupied)) return false;
-  if (epSquare == kNoEnPassant) return true;
+  const int white_list = invert ? 1 : 0;
+  if (Attacks(lists[mover], men[mover], mover == white_list, lists[other][kKingSlot], occupied)) return false;
+  if (ep_square == kNoEnPassant) return true;
   // The other side's pawn has just come past e from its start square.
-  const bool moverWhite = mover == whiteList;
-  const int e = epSquare;
-  if (e < 0 || e > 63 || e / 8 != (moverWhite ? 5 : 2)) return false;
-  const int moved = moverWhite ? e - 8 : e + 8, start = moverWhite ? e + 8 : e - 8;
+  const bool mover_white = mover == white_list;
+  const int e = ep_square;
+  if (e < 0 || e > 63 || e / 8 != (mover_white ? 5 : 2)) return false;
+  const int moved = mover_white ? e - 8 : e + 8, start = mover_white ? e + 8 : e - 8;
   if (occupied & ((1ull << e) | (1ull << start))) return false;
   for (int n = 0; n < men[other][kPieceTypePawn]; n++)
     if (lists[other][n] == moved) return true;
   return false;
 }
 
-uint64_t DeriveEntryCount(int classId, int side) {
-  const EgtbClassRecord& record = EgtbClassTable[classId];
-  for (uint64_t index = ClassIndexSpace(classId, side); index-- > 0;) {
+uint64_t DeriveEntryCount(int class_id, int side) {
+  const EgtbClassRecord& record = EgtbClassTable[class_id];
+  for (uint64_t index = ClassIndexSpace(class_id, side); index-- > 0;) {
     EgtbUnrankedPosition p;
-    if (!UnrankClassIndex(classId, side, index, &p)) continue;
-    if (!EgtbPositionIsLegal(classId, side, p.squaresA, p.squaresB, p.epSquare, p.invert)) continue;
+    if (!UnrankClassIndex(class_id, side, index, &p)) continue;
+    if (!EgtbPositionIsLegal(class_id, side, p.squaresA, p.squaresB, p.epSquare, p.invert)) continue;
     if (record.indexFunction[side](p.squaresA, p.squaresB, p.epSquare, p.invert) == index) return index + 1;
   }
   return 0;

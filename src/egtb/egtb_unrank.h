@@ -15,12 +15,12 @@ struct EgtbUnrankedPosition {
 
 // The position (in its class frame) numbered index; false when index is beyond the index space.
 // The position may be illegal (two men on one square, a distant check); it numbers back to index when legal.
-bool UnrankClassIndex(int classId, int side, uint64_t index, EgtbUnrankedPosition* position);
+bool UnrankClassIndex(int class_id, int side, uint64_t index, EgtbUnrankedPosition* position);
 
 // Kings apart, men on distinct squares, pawns on ranks 2-7, the side not to move out of check
 // (sliders blocked), and for an en-passant square a pawn just moved past it, which with its start square is empty.
-bool EgtbPositionIsLegal(int classId, int side, const int32_t* squaresA, const int32_t* squaresB, int32_t epSquare,
+bool EgtbPositionIsLegal(int class_id, int side, const int32_t* squares_a, const int32_t* squares_b, int32_t ep_square,
                          int32_t invert);
 
 // 1 + the largest index of a legal position that numbers back to its own index (0 when none).
-uint64_t DeriveEntryCount(int classId, int side);
+uint64_t DeriveEntryCount(int class_id, int side);

@@ -116,7 +116,7 @@ uint32_t EmdChecksum(const uint8_t* bytes, size_t length) {
   return h;
 }
 
-int BuildEmdHuffmanTable(EmdHuffmanTable* table, const uint8_t* lengths, int count, int primaryBits) {
+int BuildEmdHuffmanTable(EmdHuffmanTable* table, const uint8_t* lengths, int count, int primary_bits) {
   int per_length[kEmdMaxCodeLength + 1] = {};
   int used = 0;
   int only = 0;
@@ -127,8 +127,8 @@ int BuildEmdHuffmanTable(EmdHuffmanTable* table, const uint8_t* lengths, int cou
     used++;
     only = s;
   }
-  const int primary = 1 << primaryBits;
-  table->primaryBits = primaryBits;
+  const int primary = 1 << primary_bits;
+  table->primaryBits = primary_bits;
   if (used <= 1) {
     // No code, or one symbol that costs no bits.
     if (used == 1 && lengths[only] != 1) return kEmdErrSingleCodeLength;
@@ -158,13 +158,13 @@ int BuildEmdHuffmanTable(EmdHuffmanTable* table, const uint8_t* lengths, int cou
     if (len == 0) continue;
     uint32_t c = next_code[len]++;
     int32_t leaf = s * 32 + len;
-    if (len <= primaryBits) {
-      uint32_t first = c << (primaryBits - len);
-      for (uint32_t r = 0; r < (1u << (primaryBits - len)); r++) table->entries[first + r] = leaf;
+    if (len <= primary_bits) {
+      uint32_t first = c << (primary_bits - len);
+      for (uint32_t r = 0; r < (1u << (primary_bits - len)); r++) table->entries[first + r] = leaf;
       continue;
     }
-    int32_t* slot = &table->entries[c >> (len - primaryBits)];
-    for (int bit = len - primaryBits - 1; bit >= 0; bit--) {
+    int32_t* slot = &table->entries[c >> (len - primary_bits)];
+    for (int bit = len - primary_bits - 1; bit >= 0; bit--) {
       if (*slot == kUnassigned) {
         if (tree_next + 2 > capacity) return kEmdErrCodeIncomplete;
         table->entries[tree_next] = kUnassigned;
@@ -243,9 +243,9 @@ int ReadEmdCodeLengths(EmdBitReader* reader, uint8_t* lengths, int count) {
   return error;
 }
 
-size_t EmdFileTablesBytes(uint32_t blockCount) {
-  return sizeof(EmdFileTables) + ((size_t{blockCount} >> 4) + 2) * sizeof(int32_t) +
-         (size_t{blockCount} + 1) * sizeof(uint16_t);
+size_t EmdFileTablesBytes(uint32_t block_count) {
+  return sizeof(EmdFileTables) + ((size_t{block_count} >> 4) + 2) * sizeof(int32_t) +
+         (size_t{block_count} + 1) * sizeof(uint16_t);
 }
 
 int OpenEmdFile(EmdFileTables** out, FILE* stream) {

@@ -103,7 +103,7 @@ struct EmdHuffmanTable {
   int32_t entries[(1 << kEmdPrimaryBits) + kEmdTreeEntries];
 };
 
-int BuildEmdHuffmanTable(EmdHuffmanTable* table, const uint8_t* lengths, int count, int primaryBits);
+int BuildEmdHuffmanTable(EmdHuffmanTable* table, const uint8_t* lengths, int count, int primary_bits);
 int DecodeEmdSymbol(const EmdHuffmanTable* table, EmdBitReader* reader);
 int ReadEmdCodeLengths(EmdBitReader* reader, uint8_t* lengths, int count);
 
@@ -145,7 +145,7 @@ uint32_t EmdChecksum(const uint8_t* bytes, size_t length);
 
 int OpenEmdFile(EmdFileTables** out, FILE* stream);
 // Bytes of the tables of an open file (header scratch not counted).
-size_t EmdFileTablesBytes(uint32_t blockCount);
+size_t EmdFileTablesBytes(uint32_t block_count);
 int64_t EmdBlockFileOffset(const EmdFileTables* tables, uint32_t i);
 
 int AllocEmdBlockWorkspace(EmdBlockWorkspace** out, int size);

@@ -34,7 +34,7 @@ void ScoreLoneKingDrive(SearchBlock* tree, int side);
 void EvalTermPawnStructure(SearchBlock* tree, int side);
 void EvalTermPassedPawns(SearchBlock* tree, int side);
 void ScorePawnRaces(SearchBlock* tree, int wtm);
-int PawnRaceSquareTest(int moverIsPawnSide, int ownKingSquare, int enemyKingSquare);
+int PawnRaceSquareTest(int mover_is_pawn_side, int own_king_square, int enemy_king_square);
 
 // Pieces, kings and development.
 void EvalTermKnights(SearchBlock* tree, int side);

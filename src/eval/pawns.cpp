@@ -196,11 +196,11 @@ void EvalTermPassedPawns(SearchBlock* tree, int s) {
   AddScore(tree, s, mg, eg);
 }
 
-int PawnRaceSquareTest(int moverIsPawnSide, int a, int b) {
+int PawnRaceSquareTest(int mover_is_pawn_side, int a, int b) {
   int fd = Absolute(FileOf(a) - FileOf(b));
   int rd = Absolute(RankOf(a) - RankOf(b));
   if (rd < 2) return 1;
-  if (moverIsPawnSide) {
+  if (mover_is_pawn_side) {
     if (fd & 1) fd--;
     if (rd & 1) rd--;
   }

@@ -282,7 +282,7 @@ void WidenRootWindowAfterFail(RootMoveEntry& best, int first_bit) {
   best.status &= ~kRootSearched;
 }
 
-int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
+int SearchRootPosition(int wtm, int time_kind, int root_list_ready) {
   SearchBlock* tree = block0;
   tree->current_move[0] = 0;
   DrawScoreBySide[wtm] = DrawScore;
@@ -305,7 +305,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
   const int ep_gate = EnPassantGateOpen(tree);
   int value = 0;
 
-  if (!BookMoveSearchFlag && ChooseBookMove(tree, wtm, rootListReady)) {
+  if (!BookMoveSearchFlag && ChooseBookMove(tree, wtm, root_list_ready)) {
     LastMoveFromBook = 1;
     CompletedIterationValue = IterationValue = 0;
     tree->pv[0] = tree->pv[1];
@@ -313,7 +313,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
     goto finish;
   }
   if (Abandoned()) goto finish;
-  if (!rootListReady) PrepareRootMoves(wtm);
+  if (!root_list_ready) PrepareRootMoves(wtm);
 
   EgtbSearchPieceLimit = (RootTablebaseDraw && !PuzzlingFlag && SwindleMode) ? 0 : EgtbMaxPieces;
   if (EgtbMaxPieces != 0 && EgtbSearchPieceLimit == 0)
@@ -341,7 +341,7 @@ int SearchRootPosition(int wtm, int timeKind, int rootListReady) {
     return value;
   }
 
-  AllotSearchTime(timeKind);
+  AllotSearchTime(time_kind);
   CurrentIteration = SavedPrincipalVariation.depth > 1 ? SavedPrincipalVariation.depth + 1 : 1;
   PrintMasked(kShowChanges | kShowVariation, "              depth   time  score   variation (%d)\n", CurrentIteration);
   SharedStore(StopForTimeCount, 0);
@@ -466,9 +466,9 @@ finish:
 
 }  // namespace
 
-int RunIterativeDeepening(int wtm, int timeKind, int rootListReady) {
+int RunIterativeDeepening(int wtm, int time_kind, int root_list_ready) {
   SearchNestingDepth++;
-  const int value = SearchRootPosition(wtm, timeKind, rootListReady);
+  const int value = SearchRootPosition(wtm, time_kind, root_list_ready);
   SearchNestingDepth--;
   // An end command typed during the search runs once it has unwound and
   // every helper is back in its idle loop.

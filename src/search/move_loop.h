@@ -11,10 +11,10 @@
 #include "search/search_settings.h"
 #include "search/stop_flags.h"
 
-// The child of the move just made at ply, at childDepth (quiescence below 1).
-inline int SearchChild(SearchBlock* tree, int alpha, int beta, int wtm, int childDepth, int ply) {
-  if (childDepth < 1) return -CaptureSearchWithChecks(tree, -beta, -alpha, 1 - wtm, ply + 1);
-  return -SearchNodeAlphaBeta(tree, -beta, -alpha, 1 - wtm, childDepth, ply + 1, 1);
+// The child of the move just made at ply, at child_depth (quiescence below 1).
+inline int SearchChild(SearchBlock* tree, int alpha, int beta, int wtm, int child_depth, int ply) {
+  if (child_depth < 1) return -CaptureSearchWithChecks(tree, -beta, -alpha, 1 - wtm, ply + 1);
+  return -SearchNodeAlphaBeta(tree, -beta, -alpha, 1 - wtm, child_depth, ply + 1, 1);
 }
 
 // A pawn push that leaves no enemy pawn ahead on its own or the neighbouring

@@ -105,7 +105,7 @@ int DecideExtensionOrReduction(SearchBlock* tree, int wtm, int ply, int depth) {
   return 0;
 }
 
-int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int doNull) {
+int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int do_null) {
   // Steps 1-2: count the node, then input and clock when they are due.
   if (CountNode(tree, ClockPoll::kCountDown) && PollInputAndClock(tree, ply)) return 0;
   // Step 3: ply limit.
@@ -131,7 +131,7 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
       if (alpha < beta) EndVariationAtParent(tree, ply, kVariationTablebase);
       return alpha;
     case kProbeNullUseless:
-      doNull = 0;
+      do_null = 0;
       break;
     case kProbeNothing:
       break;
@@ -170,7 +170,7 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
   // Step 8: null move. Let the opponent move twice; if that still fails high the
   // node is not worth a full search.
   const int pieces = tree->position.counts[wtm][0];
-  if (doNull && alpha == beta - 1 && !in_check && pieces != 0 && (pieces > 9 || depth < 7)) {
+  if (do_null && alpha == beta - 1 && !in_check && pieces != 0 && (pieces > 9 || depth < 7)) {
     tree->current_move[ply] = 0;
     tree->picked_phase[ply] = 0;
     PlyState& next = tree->ply_state[ply + 1];
@@ -199,7 +199,7 @@ int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int dep
   tree->next_status[ply].phase = kPhaseHashMove;
   const bool root_window = (ply & 1) ? (alpha == RootWindowLow && beta == RootWindowHigh)
                                      : (alpha == -RootWindowHigh && beta == -RootWindowLow);
-  if (!tree->hash_move[ply] && doNull && depth > 2 && root_window) {
+  if (!tree->hash_move[ply] && do_null && depth > 2 && root_window) {
     tree->current_move[ply] = 0;
     int v = SearchNodeAlphaBeta(tree, alpha, beta, wtm, depth - 2, ply, 1);
     if (SearchIsAbandoned(tree)) return 0;

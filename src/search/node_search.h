@@ -5,8 +5,8 @@
 
 #include "board/board.h"
 
-// Value of the node at ply (2 and deeper) for wtm; doNull 1 allows a null move.
-int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int doNull);
+// Value of the node at ply (2 and deeper) for wtm; do_null 1 allows a null move.
+int SearchNodeAlphaBeta(SearchBlock* tree, int alpha, int beta, int wtm, int depth, int ply, int do_null);
 
 // After the move of ply was made for wtm: the check extension when it gives
 // check (in_check[ply + 1] set), minus the reduction when it may be reduced,

@@ -19,10 +19,10 @@ constexpr int kKingCaptured = -1;
 
 // Generates the captures at ply into its list and keeps those worth
 // searching, sorted best first: winning or even ones by the exchange, and any
-// capture of the opponent's last piece. withChecks selects the first ply's
+// capture of the opponent's last piece. with_checks selects the first ply's
 // sort values. Returns the count kept, or kKingCaptured when a capture takes
 // the king (the move that led here was illegal).
-int BuildCaptureList(SearchBlock* tree, int ply, int wtm, bool withChecks) {
+int BuildCaptureList(SearchBlock* tree, int ply, int wtm, bool with_checks) {
   MoveCode* const start = tree->last[ply - 1];
   MoveCode* const end = GenCaptureMoves(tree, ply, wtm, start);
   const int count = static_cast<int>(end - start);
@@ -38,11 +38,11 @@ int BuildCaptureList(SearchBlock* tree, int ply, int wtm, bool withChecks) {
     const int attacker = ExchangeValues[MovePiece(move)];
     int32_t value;
     if (attacker < victim || PieceUnits[victim_type] == enemy_pieces) {
-      value = withChecks ? victim : victim * 128 - attacker;
+      value = with_checks ? victim : victim * 128 - attacker;
     } else {
       const int exchange = StaticExchangeScore(tree, MoveFrom(move), MoveTo(move), wtm);
       if (exchange < 0) continue;
-      value = withChecks ? exchange : victim * 128 - attacker;
+      value = with_checks ? exchange : victim * 128 - attacker;
     }
     start[kept] = move;
     values[kept] = value;
@@ -71,15 +71,15 @@ inline bool ScoreDrawByRule(SearchBlock* tree, int beta, int wtm, int ply, int* 
 }
 
 // Stand pat at ply for the first and deeper plies: empties the ply's list,
-// sets *standPat to the evaluation and *best to the value to beat. Returns
-// true when the evaluation alone reaches beta (the node returns *standPat).
-inline bool StandPatCutsOff(SearchBlock* tree, int alpha, int beta, int wtm, int ply, int* standPat, int* best) {
+// sets *stand_pat to the evaluation and *best to the value to beat. Returns
+// true when the evaluation alone reaches beta (the node returns *stand_pat).
+inline bool StandPatCutsOff(SearchBlock* tree, int alpha, int beta, int wtm, int ply, int* stand_pat, int* best) {
   tree->last[ply] = tree->last[ply - 1];
-  *standPat = EvaluatePosition(tree, ply, wtm, alpha, beta);
+  *stand_pat = EvaluatePosition(tree, ply, wtm, alpha, beta);
   *best = alpha;
-  if (*standPat <= alpha) return false;
-  if (*standPat >= beta) return true;
-  *best = *standPat;
+  if (*stand_pat <= alpha) return false;
+  if (*stand_pat >= beta) return true;
+  *best = *stand_pat;
   EmptyOwnVariation(tree, ply);
   return false;
 }

@@ -158,7 +158,7 @@ void PrepareRootMoves(int wtm) {
   RootMoveCount = count;
 }
 
-int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
+int PickNextRootMove(SearchBlock* tree, SearchBlock* root_tree, int wtm) {
   SharedStore(StopForTimeCount, SharedLoad(StopForTimeCount) + SearchTimeIsUp(tree, 1));
   if (SharedLoad(StopForTimeCount)) return 0;
   // Helpers run this at a root split while the main thread may turn the
@@ -189,12 +189,12 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
 
     if (NodesPastNoise(tree) && (DisplayOptions & kShowMoves)) {
       SpinLockAcquire(&ConsoleOutputLock);
-      snprintf(rootTree->root_move_count_text, sizeof(rootTree->root_move_count_text), "%d/%d", i + 1, RootMoveCount);
+      snprintf(root_tree->root_move_count_text, sizeof(root_tree->root_move_count_text), "%d/%d", i + 1, RootMoveCount);
       const uint32_t now = WallClockCentiseconds();
       SharedStore(LastReportTime, now);
       const uint32_t shown = now - DisplayStartTime;
       printf(pondering ? "               %2i   %s%7s?  " : "               %2i   %s%7s*  ", CurrentIteration,
-             FormatClockPadded(shown), rootTree->root_move_count_text);
+             FormatClockPadded(shown), root_tree->root_move_count_text);
       if ((DisplayOptions & kShowMoves) && (DisplayOptions & kShowMoveNumbers)) {
         printf("%d. ", SharedLoad(MoveNumber));
         if (wtm != 1) printf("... ");
@@ -203,11 +203,11 @@ int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm) {
       const uint64_t span = shown < 2 ? 1 : shown;
       MeasuredNodesPerSecond = static_cast<int>(nodes * 100 / span);
       // Padded where it is kept, so the clock's later status lines line up too.
-      // Written from rootTree's own board: at a root split tree is block 0,
+      // Written from root_tree's own board: at a root split tree is block 0,
       // which the main thread may be reading input on meanwhile.
-      snprintf(rootTree->root_move_text, sizeof(rootTree->root_move_text), "%-8s",
-               MoveToShortAlgebraic(rootTree, entry.move, 1, wtm));
-      printf("%s", rootTree->root_move_text);
+      snprintf(root_tree->root_move_text, sizeof(root_tree->root_move_text), "%-8s",
+               MoveToShortAlgebraic(root_tree, entry.move, 1, wtm));
+      printf("%s", root_tree->root_move_text);
       printf("(%snps)             \r", FormatCountKM(static_cast<unsigned>(MeasuredNodesPerSecond)));
       fflush(stdout);
       SpinLockRelease(&ConsoleOutputLock);

@@ -10,9 +10,9 @@
 void PrepareRootMoves(int wtm);
 
 // Next root move into tree's current move of ply 1: 0 none (end the pass),
-// 1 a normal move, 8 a late move the caller may reduce. rootTree receives the
+// 1 a normal move, 8 a late move the caller may reduce. root_tree receives the
 // root text buffers of the status line.
-int PickNextRootMove(SearchBlock* tree, SearchBlock* rootTree, int wtm);
+int PickNextRootMove(SearchBlock* tree, SearchBlock* root_tree, int wtm);
 
 // Tree's current move of ply 1 becomes the best root move with value (a fail
 // high when value >= beta).

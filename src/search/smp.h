@@ -24,10 +24,10 @@ inline int ThreadsInUse() {
 // Start routine of worker thread t (t passed as the pointer value).
 void* WorkerThreadEntry(void* t);
 
-// Waits for work and searches it; waitBlock is null for a plain worker and
+// Waits for work and searches it; wait_block is null for a plain worker and
 // the split record for the thread that made that split (it then returns once
 // every thread of the split has finished).
-void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock);
+void WorkerThreadIdleLoop(int t, SearchBlock* wait_block);
 
 // Driver, before the first iteration: creates the workers up to MaxThreads
 // that are not running. A thread whose records or creation fail lowers
@@ -70,7 +70,7 @@ void MergeChildSearchBlock(SearchBlock* parent, SearchBlock* child, int value);
 void StopSearchBlockTree(SearchBlock* block);
 
 // The in-search status display of the split tree below block.
-void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly);
+void PrintSplitTree(SearchBlock* block, int start_ply, int indent, int last_ply);
 
 // Nodes of block 0 and of every other record in use.
 uint64_t NodesOfRecordsInUse();

@@ -30,18 +30,18 @@ bool slots_ready = false;
 // deep in root moves for a long time. So it keeps polling, about once a
 // centisecond, as its node search would: a ponder hit, a command or the time
 // limit is seen at once instead of when the helpers are done.
-void PollInputAndClockWhileWaiting(SearchBlock* waitBlock) {
+void PollInputAndClockWhileWaiting(SearchBlock* wait_block) {
   static uint32_t spins = 0;
   static uint32_t last_poll = 0;
   if (++spins % kSpinsPerClockRead != 0) return;
   // Once the search is abandoned the line that ended it waits for the game
   // loop in the command buffer: no further line may be read over it.
-  if (SearchIsAbandoned(waitBlock)) return;
+  if (SearchIsAbandoned(wait_block)) return;
   const uint32_t now = WallClockCentiseconds();
   if (now == last_poll) return;
   last_poll = now;
-  if (InputDuringSearchHandler && InputIsPending()) InputDuringSearchHandler(waitBlock->ply);
-  if (SearchTimeIsUp(waitBlock, 0)) RaiseTimeStop();
+  if (InputDuringSearchHandler && InputIsPending()) InputDuringSearchHandler(wait_block->ply);
+  if (SearchTimeIsUp(wait_block, 0)) RaiseTimeStop();
 }
 
 // Threads that never ran hold the end mark, so a split never posts work to
@@ -92,7 +92,7 @@ void* WorkerThreadEntry(void* t) {
   return nullptr;
 }
 
-void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
+void WorkerThreadIdleLoop(int t, SearchBlock* wait_block) {
   SearchBlock*& slot = ThreadWorkSlot[t];
   // The table lock is held at the top of each round: the merge of the work
   // just done and the return to idle are one hold, not two.
@@ -108,29 +108,29 @@ void WorkerThreadIdleLoop(int t, SearchBlock* waitBlock) {
     const uint64_t idle_since = SmpProfileStart();
     for (;;) {
       SearchBlock* const s = SharedLoad(slot);
-      if (s && !(waitBlock && s == SlotEndMark())) break;
-      if (waitBlock ? SharedLoad(waitBlock->split_thread_count) == 0 : SharedLoad(WorkerQuitFlag) != 0) break;
-      if (waitBlock && t == 0) PollInputAndClockWhileWaiting(waitBlock);
+      if (s && !(wait_block && s == SlotEndMark())) break;
+      if (wait_block ? SharedLoad(wait_block->split_thread_count) == 0 : SharedLoad(WorkerQuitFlag) != 0) break;
+      if (wait_block && t == 0) PollInputAndClockWhileWaiting(wait_block);
       SpinPause();
     }
-    SmpProfileAdd(waitBlock ? kProfileSplitWait : kProfileIdle, idle_since);
+    SmpProfileAdd(wait_block ? kProfileSplitWait : kProfileIdle, idle_since);
 
     SpinLockAcquire(&ThreadTableLock);
-    if (waitBlock && (!SharedLoad(slot) || SharedLoad(slot) == SlotEndMark()) &&
-        SharedLoad(waitBlock->split_thread_count) == 0)
-      SharedStore(slot, waitBlock);
+    if (wait_block && (!SharedLoad(slot) || SharedLoad(slot) == SlotEndMark()) &&
+        SharedLoad(wait_block->split_thread_count) == 0)
+      SharedStore(slot, wait_block);
     SharedStore(IdleWorkerCount, SharedLoad(IdleWorkerCount) - 1);
     SearchBlock* const work = SharedLoad(slot);
     // Only the outermost loop of a thread ends it: a split owner first waits
     // for its helpers, whatever the flags say, so each thread counts itself
     // out exactly once.
-    if (!waitBlock && (SharedLoad(WorkerQuitFlag) || !work || work == SlotEndMark())) {
+    if (!wait_block && (SharedLoad(WorkerQuitFlag) || !work || work == SlotEndMark())) {
       SharedStore(RunningWorkerCount, SharedLoad(RunningWorkerCount) - 1);
       SpinLockRelease(&ThreadTableLock);
       return;
     }
     SpinLockRelease(&ThreadTableLock);
-    if (work == waitBlock) return;
+    if (work == wait_block) return;
     if (work == SlotEndMark()) {  // the owner waits on
       SpinLockAcquire(&ThreadTableLock);
       continue;

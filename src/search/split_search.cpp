@@ -284,7 +284,7 @@ uint64_t NodesOfRecordsInUse() {
   return nodes;
 }
 
-void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
+void PrintSplitTree(SearchBlock* block, int start_ply, int indent, int last_ply) {
   char text[2048];
   size_t used = 0;
   auto add = [&](const char* format, auto... args) {
@@ -292,12 +292,12 @@ void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
       used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, format, args...));
     if (used >= sizeof(text)) used = sizeof(text) - 1;
   };
-  if (lastPly > kMaxPly) lastPly = kMaxPly;
+  if (last_ply > kMaxPly) last_ply = kMaxPly;
   const int working = SharedLoad(block->split_thread_count);
   const int split_ply = SharedLoad(block->ply);
   int child_indent = indent;
   bool stopped = false;
-  if (startPly == 1) {
+  if (start_ply == 1) {
     SpinLockAcquire(&RootBestLock);
     int left = 0;
     for (int i = 0; i < RootMoveCount; i++)
@@ -313,7 +313,7 @@ void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
     text[used] = 0;
     add("[p%2d] ", block->thread_id);
   }
-  for (int p = startPly > 2 ? startPly : 2; !stopped && p <= lastPly; p++) {
+  for (int p = start_ply > 2 ? start_ply : 2; !stopped && p <= last_ply; p++) {
     // Other threads change these lists as this runs: each word is read once.
     MoveCode* const begin = SharedLoad(block->last[p - 1]);
     MoveCode* const end = SharedLoad(block->last[p]);
@@ -328,15 +328,15 @@ void PrintSplitTree(SearchBlock* block, int startPly, int indent, int lastPly) {
       child_indent = static_cast<int>(used);
       break;
     }
-    if (startPly > 1) break;
+    if (start_ply > 1) break;
   }
   printf("%s\n", text);
-  if (startPly == 1 && working > 0) {
+  if (start_ply == 1 && working > 0) {
     SpinLockAcquire(&ThreadTableLock);
     const int threads = ThreadsInUse();
     for (int t = 0; t < threads; t++) {
       SearchBlock* child = SharedLoad(block->children[t]);
-      if (child) PrintSplitTree(child, split_ply + 1, child_indent, lastPly);
+      if (child) PrintSplitTree(child, split_ply + 1, child_indent, last_ply);
     }
     SpinLockRelease(&ThreadTableLock);
   }

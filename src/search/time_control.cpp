@@ -178,7 +178,7 @@ void AllotSearchTime(int kind) {
   SharedStore(SearchAbsoluteTimeLimit, Clamp32(limit));
 }
 
-int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
+int SearchTimeIsUp(SearchBlock* tree, int root_move_boundary) {
   // A split owner's count grows by its helpers' merges meanwhile.
   const int64_t nodes = static_cast<int64_t>(SharedLoad(tree->nodes_searched));
   const int budget = SharedLoad(SearchNodeBudget);
@@ -189,7 +189,7 @@ int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary) {
   int searched = 0;
   for (int i = 0; i < RootMoveCount && i < kRootMoveTableRoom; i++)
     if (SharedLoad(RootMoveTable[i].status) & kRootSearched) searched++;
-  const int r = searched == 1 ? 1 : rootMoveBoundary;
+  const int r = searched == 1 ? 1 : root_move_boundary;
   if (iteration <= 2) return 0;
 
   // Unsigned difference: right across a wrap of the 32-bit clock.

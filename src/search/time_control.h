@@ -30,9 +30,9 @@ enum TimeKind : int {
 // SearchTargetTime and SearchAbsoluteTimeLimit.
 void AllotSearchTime(int kind);
 
-// 1 to stop the running search, else 0. rootMoveBoundary is 1 between two
+// 1 to stop the running search, else 0. root_move_boundary is 1 between two
 // root moves, 0 inside the tree.
-int SearchTimeIsUp(SearchBlock* tree, int rootMoveBoundary);
+int SearchTimeIsUp(SearchBlock* tree, int root_move_boundary);
 
 // side 0 charges the engine's clock, any other value the opponent's.
 void ChargeClockForMove(int used, int side);

@@ -49,7 +49,7 @@ class PgnReader : public ::testing::Test {
 };
 
 TEST_F(PgnReader, TokensOfMovetextInBothModes) {
-  const int M = kPgnMoveToken, S = kPgnSuggestion;
+  const int m = kPgnMoveToken, s = kPgnSuggestion;
   struct Case {
     const char* text;
     std::vector<Token> skipping;    // mode 0
@@ -57,21 +57,21 @@ TEST_F(PgnReader, TokensOfMovetextInBothModes) {
   };
   const Case cases[] = {
       {"12.e4 12...Nf6 e4 12. e4\n",
-       {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}},
-       {{M, "e4"}, {M, "Nf6"}, {M, "e4"}, {M, "e4"}}},
+       {{m, "e4"}, {m, "Nf6"}, {m, "e4"}, {m, "e4"}},
+       {{m, "e4"}, {m, "Nf6"}, {m, "e4"}, {m, "e4"}}},
       {"1. 0-0 0-0-0 O-O O-O-O\n",
-       {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}},
-       {{M, "0-0"}, {M, "0-0-0"}, {M, "O-O"}, {M, "O-O-O"}}},
-      {"1-0 0-1 1/2-1/2 * 12.\n", {{M, "-0"}, {M, "-1"}, {M, "/2-1/2"}}, {{M, "-0"}, {M, "-1"}, {M, "/2-1/2"}}},
-      {"e4 {a comment that\nruns over\nseveral lines} e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "a"}, {M, "e5"}}},
-      {"e4 (1. d4 d5 (1... Nf6)) e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "d4"}, {M, "e5"}}},
+       {{m, "0-0"}, {m, "0-0-0"}, {m, "O-O"}, {m, "O-O-O"}},
+       {{m, "0-0"}, {m, "0-0-0"}, {m, "O-O"}, {m, "O-O-O"}}},
+      {"1-0 0-1 1/2-1/2 * 12.\n", {{m, "-0"}, {m, "-1"}, {m, "/2-1/2"}}, {{m, "-0"}, {m, "-1"}, {m, "/2-1/2"}}},
+      {"e4 {a comment that\nruns over\nseveral lines} e5\n", {{m, "e4"}, {m, "e5"}}, {{m, "e4"}, {s, "a"}, {m, "e5"}}},
+      {"e4 (1. d4 d5 (1... Nf6)) e5\n", {{m, "e4"}, {m, "e5"}}, {{m, "e4"}, {s, "d4"}, {m, "e5"}}},
       // Brackets and parentheses inside a comment do not count.
-      {"e4 {see (this} e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "see"}, {M, "e5"}}},
-      {"e4 (0-0 a3) e5\n", {{M, "e4"}, {M, "e5"}}, {{M, "e4"}, {S, "0-0"}, {M, "e5"}}},
+      {"e4 {see (this} e5\n", {{m, "e4"}, {m, "e5"}}, {{m, "e4"}, {s, "see"}, {m, "e5"}}},
+      {"e4 (0-0 a3) e5\n", {{m, "e4"}, {m, "e5"}}, {{m, "e4"}, {s, "0-0"}, {m, "e5"}}},
       // A tag line yields kind 1; carriage returns are blanks.
-      {"[Annotator \"x\"]\r\ne4\r\n", {{kPgnTagLine, ""}, {M, "e4"}}, {{kPgnTagLine, ""}, {M, "e4"}}},
+      {"[Annotator \"x\"]\r\ne4\r\n", {{kPgnTagLine, ""}, {m, "e4"}}, {{kPgnTagLine, ""}, {m, "e4"}}},
       // The end of the file inside a group ends the reading.
-      {"e4 {never closed\n", {{M, "e4"}}, {{M, "e4"}}},
+      {"e4 {never closed\n", {{m, "e4"}}, {{m, "e4"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.text, kPgnSkipGroups), c.skipping) << c.text;

@@ -56,8 +56,8 @@ class BlockCacheTest : public testing::Test {
   }
 
   // Registers path as the piece's file, compressed or plain.
-  void Register(int classId, int side, int piece, const std::string& path, FileKind kind) {
-    EgtbClassFiles& files = EgtbClassFileTable[classId];
+  void Register(int class_id, int side, int piece, const std::string& path, FileKind kind) {
+    EgtbClassFiles& files = EgtbClassFileTable[class_id];
     files.fileName[side][piece] = strdup(path.c_str());
     if (!files.blockBuckets[side])
       files.blockBuckets[side] = static_cast<BlockBucket*>(calloc(kEgtbBucketsPerSide, sizeof(BlockBucket)));
@@ -71,21 +71,21 @@ class BlockCacheTest : public testing::Test {
   }
 
   // Writes data as the file of a class side and registers it.
-  void AddTable(int classId, int side, const std::vector<uint8_t>& data, FileKind kind) {
-    std::string path = dir_.File("table" + std::to_string(classId) + "_" + std::to_string(side));
+  void AddTable(int class_id, int side, const std::vector<uint8_t>& data, FileKind kind) {
+    std::string path = dir_.File("table" + std::to_string(class_id) + "_" + std::to_string(side));
     if (kind == FileKind::kCompressed)
       ASSERT_TRUE(WriteEmdFile(path, data.data(), data.size()));
     else
       ASSERT_TRUE(WriteBytesFile(path, data));
-    Register(classId, side, 0, path, kind);
+    Register(class_id, side, 0, path, kind);
   }
 
   static int Expected(const std::vector<uint8_t>& data, size_t index) {
     return index < data.size() ? static_cast<int8_t>(data[index]) : kEgtbNoValue;
   }
 
-  static int Read(int classId, int side, size_t index) {
-    return ReadEgtbByteCached(classId, side, static_cast<int32_t>(index / kBlock), static_cast<int>(index % kBlock));
+  static int Read(int class_id, int side, size_t index) {
+    return ReadEgtbByteCached(class_id, side, static_cast<int32_t>(index / kBlock), static_cast<int>(index % kBlock));
   }
 
   ScratchDirectory dir_;

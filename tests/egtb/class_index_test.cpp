@@ -43,8 +43,8 @@ TEST_F(ClassIndexTest, WorkedExamples) {
         << c.cls << " " << c.white << " / " << c.black << " side " << c.side;
     // The same position with the colours exchanged and the board turned over.
     const std::string white = TurnedOver(c.black), black = TurnedOver(c.white);
-    const int32_t turnedEp = ep == kNoEnPassant ? ep : ep ^ 56;
-    EXPECT_EQ(EgtbIndexOf(c.cls, c.side, EgtbPosition(white.c_str(), black.c_str(), 1), turnedEp, 1), c.index)
+    const int32_t turned_ep = ep == kNoEnPassant ? ep : ep ^ 56;
+    EXPECT_EQ(EgtbIndexOf(c.cls, c.side, EgtbPosition(white.c_str(), black.c_str(), 1), turned_ep, 1), c.index)
         << c.cls << " turned over";
   }
 }
@@ -73,16 +73,16 @@ TEST_F(ClassIndexTest, IndexSpacesOfBothSides) {
     EXPECT_EQ(ClassIndexSpace(id, 1), c.side1) << c.cls;
   }
   uint64_t largest = 0;
-  int largestId = 0, largestSide = 0, above32 = 0;
+  int largest_id = 0, largest_side = 0, above32 = 0;
   for (int id = 1; id <= kEgtbClassCount; id++)
     for (int side = 0; side < 2; side++) {
       const uint64_t space = ClassIndexSpace(id, side);
       if (space > (1ull << 32)) above32++;
-      if (space > largest) largest = space, largestId = id, largestSide = side;
+      if (space > largest) largest = space, largest_id = id, largest_side = side;
     }
   EXPECT_EQ(above32, 366);
-  EXPECT_STREQ(EgtbClassTable[largestId].name, "kbnpkb");
-  EXPECT_EQ(largestSide, 1);
+  EXPECT_STREQ(EgtbClassTable[largest_id].name, "kbnpkb");
+  EXPECT_EQ(largest_side, 1);
   EXPECT_EQ(largest, 18096480000ull);
 }
 

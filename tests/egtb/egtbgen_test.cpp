@@ -213,7 +213,7 @@ char FenLetter(int piece) {
   return piece > 0 ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string FenOf(const int8_t* board, int whiteToMove, int ep) {
+std::string FenOf(const int8_t* board, int white_to_move, int ep) {
   std::string fen;
   for (int rank = 7; rank >= 0; rank--) {
     int empty = 0;
@@ -229,7 +229,7 @@ std::string FenOf(const int8_t* board, int whiteToMove, int ep) {
     if (empty) fen += static_cast<char>('0' + empty);
     if (rank) fen += '/';
   }
-  fen += whiteToMove ? " w - " : " b - ";
+  fen += white_to_move ? " w - " : " b - ";
   if (ep == kNoEnPassant) {
     fen += "-";
   } else {
@@ -244,7 +244,7 @@ class PlainTables {
   explicit PlainTables(const std::string& dir) : dir_(dir) {}
 
   // The stored byte of a board for its side to move; false when the file is missing.
-  bool Entry(const int8_t* board, int whiteToMove, int ep, int8_t* out) {
+  bool Entry(const int8_t* board, int white_to_move, int ep, int8_t* out) {
     int men[2][6] = {};
     int32_t lists[2][kSquareListSize] = {};
     for (int s = 0; s < 64; s++) {
@@ -265,7 +265,7 @@ class PlainTables {
     int id = FindEgtbClass((SideText(men[1]) + SideText(men[0])).c_str());
     if (!id) invert = 1, id = FindEgtbClass((SideText(men[0]) + SideText(men[1])).c_str());
     if (!id) return false;
-    const int side = (whiteToMove != 0) == (invert == 0) ? 0 : 1;
+    const int side = (white_to_move != 0) == (invert == 0) ? 0 : 1;
     const EgtbClassRecord& r = EgtbClassTable[id];
     const uint64_t index = r.indexFunction[side](lists[invert ? 0 : 1], lists[invert ? 1 : 0], ep, invert);
     const std::vector<int8_t>& table = Table(id, (r.flags & kEgtbSymmetric) ? 0 : side);
@@ -333,7 +333,7 @@ TEST(EgtbgenTest, PlainTablesAgreeWithEveryMoveAndGiveTheLongestMatesSlow) {
         if (count == 0) {
           best = IsSquareAttackedBy(tree, tree->position.king_square[wtm], 1 - wtm) ? Result{-1, 0} : Result{0, 0};
         } else {
-          int quickestWin = -1, slowestLoss = -1, draws = 0;
+          int quickest_win = -1, slowest_loss = -1, draws = 0;
           for (int m = 0; m < count; m++) {
             PlayMove(tree, 0, moves[m], wtm);
             int8_t child = 127;
@@ -342,16 +342,16 @@ TEST(EgtbgenTest, PlainTablesAgreeWithEveryMoveAndGiveTheLongestMatesSlow) {
             TakeBackMove(tree, 0, moves[m], wtm);
             ASSERT_TRUE(found && child != 127) << c.cls << " " << FenOf(board, wtm, p.epSquare);
             const Result cr = Decode(child);
-            if (cr.kind < 0 && (quickestWin < 0 || cr.n + 1 < quickestWin)) quickestWin = cr.n + 1;
+            if (cr.kind < 0 && (quickest_win < 0 || cr.n + 1 < quickest_win)) quickest_win = cr.n + 1;
             if (cr.kind == 0) draws++;
-            if (cr.kind > 0 && cr.n > slowestLoss) slowestLoss = cr.n;
+            if (cr.kind > 0 && cr.n > slowest_loss) slowest_loss = cr.n;
           }
-          if (quickestWin > 0)
-            best = {1, quickestWin};
+          if (quickest_win > 0)
+            best = {1, quickest_win};
           else if (draws)
             best = {0, 0};
           else
-            best = {-1, slowestLoss};
+            best = {-1, slowest_loss};
         }
         if (table[i] != Encode(best) && wrong++ < 5) ADD_FAILURE() << c.cls << " " << FenOf(board, wtm, p.epSquare);
         if (best.kind > 0 && best.n > longest) longest = best.n;

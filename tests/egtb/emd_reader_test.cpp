@@ -222,7 +222,7 @@ TEST(EmdFile, BlocksEightToFifteenOfAGroupAllRaw) {
 }
 
 // A one-block file from hand-made tokens, coded with a code over their symbols.
-EmdFileLayout TokenLayout(const std::vector<EmdToken>& tokens, uint32_t decodedSize, EmdDistances distances) {
+EmdFileLayout TokenLayout(const std::vector<EmdToken>& tokens, uint32_t decoded_size, EmdDistances distances) {
   std::vector<uint64_t> frequencies(kEmdSymbolCount, 0);
   for (const EmdToken& token : tokens) frequencies[EmdTokenSymbol(token)]++;
   frequencies[1000]++;  // never a lone symbol
@@ -236,7 +236,7 @@ EmdFileLayout TokenLayout(const std::vector<EmdToken>& tokens, uint32_t decodedS
   EmdBitWriter writer;
   for (const EmdToken& token : tokens) PutEmdToken(&writer, code, token);
   layout.storedBlocks.push_back(writer.Finish());
-  layout.lastBlockDecodedSize = decodedSize;
+  layout.lastBlockDecodedSize = decoded_size;
   return layout;
 }
 

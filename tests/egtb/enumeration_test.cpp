@@ -100,8 +100,8 @@ TEST_F(EnumerationTest, KernelMembersExistExactlyForTheListedSets) {
   // 108 members, ten of them identical to another (the second pawn-table member of N B R Q, NN .. RR).
   EXPECT_EQ(members, 98);
   const int p = FindPieceSet(kKindPawn, kKindNone, kKindNone);
-  const int turnedUp = FindPieceSetKernel(p, kPawnPairs, true)(Sq("d8"), Sq("d7"), 0, 0, Sq("d1"));
-  EXPECT_EQ(turnedUp, FindPieceSetKernel(p, kPawnPairs, false)(Sq("d1"), Sq("d2"), 0, 0, Sq("d8")));
+  const int turned_up = FindPieceSetKernel(p, kPawnPairs, true)(Sq("d8"), Sq("d7"), 0, 0, Sq("d1"));
+  EXPECT_EQ(turned_up, FindPieceSetKernel(p, kPawnPairs, false)(Sq("d1"), Sq("d2"), 0, 0, Sq("d8")));
 }
 
 TEST_F(EnumerationTest, LikeMenInAnyOrder) {

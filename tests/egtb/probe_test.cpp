@@ -72,10 +72,10 @@ int ExpectedScore(int byte, int wtm) {
 }
 
 // Sets the board of squares lists (side A White unless invert) and returns 1 when it was a legal 3-man position.
-void PlaceUnranked(SearchBlock* tree, int classId, const EgtbUnrankedPosition& u, bool swap_colours) {
+void PlaceUnranked(SearchBlock* tree, int class_id, const EgtbUnrankedPosition& u, bool swap_colours) {
   memset(&tree->position, 0, sizeof(tree->position));
   int men[2][6];
-  EgtbClassMen(classId, men);
+  EgtbClassMen(class_id, men);
   const int* lists[2] = {u.squaresA, u.squaresB};
   for (int s = 0; s < 2; s++) {
     const bool white = (s == 0) != (u.invert != 0) ? !swap_colours : swap_colours;

@@ -26,7 +26,7 @@ inline std::string ClassSideName(const int* men) {
 
 // board: +type White, -type Black (types 1 pawn .. 6 king); one king each is assumed.
 // The class that names White's men first when there is one, else the colour-exchanged one.
-inline void ClassOfBoard(const int8_t* board, int whiteToMove, BoardClass* c) {
+inline void ClassOfBoard(const int8_t* board, int white_to_move, BoardClass* c) {
   int32_t lists[2][kSquareListSize] = {};
   for (int side = 0; side < 2; side++)
     for (int type = 0; type < 6; type++) c->men[side][type] = 0;
@@ -53,5 +53,5 @@ inline void ClassOfBoard(const int8_t* board, int whiteToMove, BoardClass* c) {
     c->squaresA[i] = lists[c->invert ? 0 : 1][i];
     c->squaresB[i] = lists[c->invert ? 1 : 0][i];
   }
-  c->side = (whiteToMove != 0) == (c->invert == 0) ? 0 : 1;
+  c->side = (white_to_move != 0) == (c->invert == 0) ? 0 : 1;
 }

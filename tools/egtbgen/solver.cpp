@@ -38,11 +38,11 @@ int deepestSolved = 0;  // the longest result of the classes solved so far
 
 int Sign(int white) { return white ? 1 : -1; }
 
-bool Attacked(const Board& b, int t, int byWhite) {
-  const int s = Sign(byWhite);
+bool Attacked(const Board& b, int t, int by_white) {
+  const int s = Sign(by_white);
   const int tf = t % 8, tr = t / 8;
   // Pawns
-  const int pr = tr - (byWhite ? 1 : -1);
+  const int pr = tr - (by_white ? 1 : -1);
   if (pr >= 0 && pr < 8)
     for (int df = -1; df <= 1; df += 2)
       if (tf + df >= 0 && tf + df < 8 && b.square[pr * 8 + tf + df] == s * kPawn) return true;
@@ -91,14 +91,14 @@ void Successors(const Board& b, std::vector<Board>& out) {
     const int f = from % 8, r = from / 8;
     if (p == kPawn) {
       const int up = b.white ? 8 : -8, last = b.white ? 7 : 0, first = b.white ? 1 : 6;
-      auto pawnTo = [&](int to, int captured) {
+      auto pawn_to = [&](int to, int captured) {
         if (to / 8 == last)
           for (int promo = kQueen; promo >= kKnight; promo--) add(from, to, s * promo, -1, captured);
         else
           add(from, to, s * kPawn, -1, captured);
       };
       if (!b.square[from + up]) {
-        pawnTo(from + up, -1);
+        pawn_to(from + up, -1);
         if (r == first && !b.square[from + 2 * up]) {
           // The en-passant square is kept only when a pawn of the other side stands beside the target.
           const int to = from + 2 * up;
@@ -111,7 +111,7 @@ void Successors(const Board& b, std::vector<Board>& out) {
       for (int df = -1; df <= 1; df += 2) {
         if (f + df < 0 || f + df > 7) continue;
         const int to = from + up + df;
-        if (b.square[to] * s < 0) pawnTo(to, -1);
+        if (b.square[to] * s < 0) pawn_to(to, -1);
         if (to == b.ep) add(from, to, s * kPawn, -1, to - up);
       }
       continue;
@@ -224,10 +224,10 @@ const ClassValues& Solve(int id) {
               break;
             }
         } else {
-          bool allWins = true;
-          for (size_t c = node.first; c < node.last && allWins; c++)
-            allWins = *children[c] > 0 && *children[c] <= level;
-          if (allWins) decided.push_back({node.value, LossAfter(level)});
+          bool all_wins = true;
+          for (size_t c = node.first; c < node.last && all_wins; c++)
+            all_wins = *children[c] > 0 && *children[c] <= level;
+          if (all_wins) decided.push_back({node.value, LossAfter(level)});
         }
       }
       for (const auto& d : decided) *d.first = d.second;
