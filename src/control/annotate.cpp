@@ -64,7 +64,6 @@ struct Annotation {
   int annotate_side;  // 0, 1, 2 both, or kNoSide
   bool line_broken;
   bool game_done;  // "n-b" reached its annotated move
-  bool mainline_open;
   int move_depth;  // depth of this move's first best-move search, 0 none
 };
 
@@ -140,7 +139,6 @@ void WriteGameHeader(Annotation& a) {
     fprintf(out, "{\\em %s, %s}%s\n", Escaped(a, PgnTags.site), Escaped(a, PgnTags.date), a.br);
     fprintf(out, "{\\small %s, Round: %s}%s\n", Escaped(a, PgnTags.event), Escaped(a, PgnTags.round), a.br);
     fprintf(out, "\\begin{mainline}{%s}{Vorlan v%s}\n", Escaped(a, ResultText), VersionText);
-    a.mainline_open = true;
     return;
   }
   const struct {
@@ -166,19 +164,13 @@ void WriteGameHeader(Annotation& a) {
   fprintf(out, "{search time limit is %s}%s\n%s\n", FormatClockCompact(static_cast<unsigned>(a.time)), a.br, a.br);
 }
 
-void CloseMainline(Annotation& a) {
-  if (!a.mainline_open) return;
-  fputs("\\end{mainline}\n", a.out);
-  a.mainline_open = false;
-}
-
 void WriteGameEnd(Annotation& a) {
   FILE* out = a.out;
   fprintf(out, "\n       %s %s\n", Escaped(a, ResultText), a.br);
   if (a.kind == kAnnotateHtml) fprintf(out, "%s\n", a.br);
   if (a.kind != kAnnotateTex) return;
   WriteTexBoardDiagram(block0, GameWtm, out);
-  CloseMainline(a);
+  fputs("\\end{mainline}\n", out);
   fputs("\\begin{flushright}{\\small ", out);
   char choice[kEscapedRoom + 32];
   if (const char* text = SideChoiceText(a, choice, sizeof(choice))) fprintf(out, "%s%s\n", text, a.br);
@@ -515,7 +507,6 @@ CommandResult AnnotateGameFile(SearchBlock*) {
   PonderEnabled = 0;
 
   AnnotateGames(a, in);
-  CloseMainline(a);
   if (a.kind == kAnnotateHtml) WriteHtmlFooter(a.out);
   if (a.kind == kAnnotateTex) WriteTexFooter(a.out);
   fclose(a.out);
