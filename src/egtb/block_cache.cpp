@@ -291,7 +291,7 @@ void ResetEgtbBlockCache() {
 int ResizeEgtbCache(void* area, uint64_t bytes) {
   CloseAllEgtbFiles();
   EgtbCache.mruHead = nullptr;
-  const uint64_t per_block = sizeof(CachedBlock) + kEgtbBlockBufferBytes;
+  const uint64_t per_block = kEgtbCacheBytesPerBlock;
   // No area on this build can exceed the address space.
   if (bytes > SIZE_MAX) bytes = SIZE_MAX;
   EgtbCache.area = static_cast<uint8_t*>(area);

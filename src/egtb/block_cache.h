@@ -29,6 +29,9 @@ struct CachedBlock {
   uint8_t* data;
 };
 
+// Cache bytes one block takes, header and buffer: the least cache that holds a block.
+inline constexpr uint64_t kEgtbCacheBytesPerBlock = sizeof(CachedBlock) + kEgtbBlockBufferBytes;
+
 struct BlockBucket {
   int32_t lock;
   CachedBlock* head;
