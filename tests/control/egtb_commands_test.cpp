@@ -185,6 +185,28 @@ TEST(EgtbCommandTest, CacheSizesThatHoldNoBlockAreRefused) {
   }
 }
 
+// A block of kqk.nbw.emd changed so that it no longer decodes: the first
+// probe that reads it says so, naming the file, and never again.
+TEST(EgtbCommandTest, UndecodableBlockIsReportedOnceByName) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(SolveTables(dir.File(""), "emd", "kqk"));
+  const std::string path = dir.File("kqk.nbw.emd");
+  std::vector<uint8_t> bytes = ReadWholeFile(path);
+  constexpr size_t kChangedByte = 1404;
+  ASSERT_GT(bytes.size(), kChangedByte);
+  ASSERT_EQ(bytes[kChangedByte], 0x24) << "the tables came out different: pick another byte";
+  bytes[kChangedByte] = 0x26;
+  ASSERT_TRUE(WriteBytesFile(path, bytes));
+  const std::string message = "ERROR.  tablebase file " + path + " is broken, no longer used.\n";
+  const std::string out = RunEngine(
+      dir.File(""), "egtb\nsetboard 8/8/8/5k2/8/8/1Q6/K7 w\negtb\negtb\nmt 4\nponder off\nsd 6\ngo\nsd 4\ngo\n");
+  EXPECT_NE(out.find("3 piece tablebase files found\n"), std::string::npos) << out;
+  // The line itself has nothing to show once White's side is gone.
+  const size_t at = out.find("White(1): " + message + "White(1): White(1): ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(message, at + 1 + message.size()), std::string::npos) << out;
+}
+
 // The longest mates of kqk, krk and kpk, found by the search through the tables.
 TEST(EgtbCommandTest, SearchAnnouncesTheLongestThreeManMatesSlow) {
   ScratchDirectory dir;
