@@ -187,9 +187,21 @@ CommandResult EgtbCommand(SearchBlock* tree) {
 }
 
 CommandResult CacheCommand(SearchBlock*) {
-  const char* text = CommandWordCount >= 2 ? CommandWords[1] : "";
+  if (CommandWordCount < 2) {
+    printf("usage:  cache <size>\n");
+    fflush(stdout);
+    return kHandled;
+  }
   int64_t size = 0;
-  if (!ReadSizeWithSuffix(text, &size)) return kHandled;
+  if (!ReadSizeWithSuffix(CommandWords[1], &size)) return kHandled;
+  // 0 means no cache; a size that holds no block would look like a cache and
+  // answer no probe. A negative size cannot be allocated and takes the fallback.
+  if (size > 0 && static_cast<uint64_t>(size) < kEgtbCacheBytesPerBlock) {
+    printf("ERROR.  Minimum EGTB cache size is %llu bytes (one block).\n",
+           static_cast<unsigned long long>(kEgtbCacheBytesPerBlock));
+    fflush(stdout);
+    return kHandled;
+  }
   // Files are closed before the old area goes, and no block points into it afterwards.
   ResizeEgtbCache(nullptr, 0);
   free(EgtbCacheBuffer);

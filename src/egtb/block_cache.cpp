@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/messages.h"
 #include "egtb/egtb_files.h"
 #include "search/spin_lock.h"
 
@@ -109,9 +110,8 @@ CachedBlock* TakeBlockForLoad() {
 }
 
 // The open stream of a usable piece, opening it at its first read; null when it
-// cannot be read. The side's file lock is held on entry and on return.
+// cannot be opened. The side's file lock is held on entry and on return.
 FILE* OpenPieceStream(EgtbClassFiles* files, int side, int piece) {
-  if (!EgtbFilePieceUsable(files, side, piece)) return nullptr;
   if (FILE* stream = files->fileHandle[side][piece]) return stream;
   FILE* stream = fopen(files->fileName[side][piece], "rb");
   if (!stream) {
@@ -148,7 +148,18 @@ void ReturnPoolWorkspace(EmdBlockWorkspace* workspace, int slot) {
   SpinLockRelease(&EmdWorkspacePoolLock);
 }
 
-enum LoadResult { kLoaded, kPieceFailed, kNoWorkspace };
+// kPieceMissing: no usable piece to read (unregistered, or dropped before).
+enum LoadResult { kLoaded, kPieceMissing, kPieceUnreadable, kPieceBroken, kNoWorkspace };
+
+LoadResult FailureOfEmdError(int error) {
+  return EmdErrorKindOf(error) == kEmdKindCorrupt ? kPieceBroken : kPieceUnreadable;
+}
+
+// Once per piece: the caller has just marked it failed.
+void ReportDroppedPiece(const char* path, LoadResult result) {
+  PrintMasked(kShowAlways, "ERROR.  tablebase file %s %s, no longer used.\n", path,
+              result == kPieceBroken ? "is broken" : "cannot be read");
+}
 
 // Reads block n of the class side into the block's buffer. Takes and releases
 // the side's file lock; decoding runs outside it.
@@ -157,12 +168,16 @@ LoadResult LoadBlock(int class_id, int side, int32_t n, CachedBlock* block, int*
   const bool split = (EgtbClassTable[class_id].flags & kEgtbSplitFiles) != 0;
   *piece = split ? static_cast<int>(static_cast<uint32_t>(n) >> kEgtbPieceBlockBits) : 0;
   const int64_t within = split ? (static_cast<uint32_t>(n) & kEgtbPieceBlockMask) : n;
-  if (*piece >= kEgtbMaxFilePieces) return kPieceFailed;
+  if (*piece >= kEgtbMaxFilePieces) return kPieceMissing;
   SpinLockAcquire(&files->fileLock[side]);
+  if (!EgtbFilePieceUsable(files, side, *piece)) {
+    SpinLockRelease(&files->fileLock[side]);
+    return kPieceMissing;
+  }
   FILE* stream = OpenPieceStream(files, side, *piece);
   if (!stream) {
     SpinLockRelease(&files->fileLock[side]);
-    return kPieceFailed;
+    return kPieceUnreadable;
   }
   if (const EmdFileTables* tables = files->emdTables[side][*piece]) {
     int slot = 0;
@@ -177,7 +192,7 @@ LoadResult LoadBlock(int class_id, int side, int32_t n, CachedBlock* block, int*
     if (!error) error = ExpandEmdBlock(workspace, tables, workspace->expectedSize);
     block->validBytes = error ? 0 : workspace->expectedSize;
     ReturnPoolWorkspace(workspace, slot);
-    return error ? kPieceFailed : kLoaded;
+    return error ? FailureOfEmdError(error) : kLoaded;
   }
   bool ok = fseeko(stream, static_cast<off_t>(within) * kEmdBlockBytes, SEEK_SET) == 0;
   size_t got = 0;
@@ -188,7 +203,7 @@ LoadResult LoadBlock(int class_id, int side, int32_t n, CachedBlock* block, int*
   }
   SpinLockRelease(&files->fileLock[side]);
   block->validBytes = ok ? static_cast<int32_t>(got) : 0;
-  return ok ? kLoaded : kPieceFailed;
+  return ok ? kLoaded : kPieceUnreadable;
 }
 
 }  // namespace
@@ -234,11 +249,17 @@ int ReadEgtbByteCached(int class_id, int side, int32_t block_number, int positio
     return value;
   }
   SpinLockAcquire(&EgtbCacheListLock);
-  // Disabled, not unnamed: other threads may still be reading the name.
-  if (result == kPieceFailed && piece < kEgtbMaxFilePieces) SharedStore(files->pieceFailed[side][piece], 1);
+  // Disabled, not unnamed: other threads may still be reading the name. The
+  // list lock makes one thread the first to fail, and only it reports.
+  bool first_failure = false;
+  if (result == kPieceUnreadable || result == kPieceBroken) {
+    first_failure = SharedLoad(files->pieceFailed[side][piece]) == 0;
+    SharedStore(files->pieceFailed[side][piece], 1);
+  }
   block->older = EgtbCache.freeList;
   EgtbCache.freeList = block;
   SpinLockRelease(&EgtbCacheListLock);
+  if (first_failure) ReportDroppedPiece(files->fileName[side][piece], result);
   return kEgtbNoValue;
 }
 
@@ -291,7 +312,7 @@ void ResetEgtbBlockCache() {
 int ResizeEgtbCache(void* area, uint64_t bytes) {
   CloseAllEgtbFiles();
   EgtbCache.mruHead = nullptr;
-  const uint64_t per_block = sizeof(CachedBlock) + kEgtbBlockBufferBytes;
+  const uint64_t per_block = kEgtbCacheBytesPerBlock;
   // No area on this build can exceed the address space.
   if (bytes > SIZE_MAX) bytes = SIZE_MAX;
   EgtbCache.area = static_cast<uint8_t*>(area);

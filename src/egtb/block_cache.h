@@ -29,6 +29,9 @@ struct CachedBlock {
   uint8_t* data;
 };
 
+// Cache bytes one block takes, header and buffer: the least cache that holds a block.
+inline constexpr uint64_t kEgtbCacheBytesPerBlock = sizeof(CachedBlock) + kEgtbBlockBufferBytes;
+
 struct BlockBucket {
   int32_t lock;
   CachedBlock* head;
@@ -53,7 +56,8 @@ extern int32_t EmdWorkspacePoolLock;
 // 1 when a cache of at least one block was laid out in the area, else 0 (no cache).
 int ResizeEgtbCache(void* area, uint64_t bytes);
 void ResetEgtbBlockCache();
-// The byte at position of the block as -128 .. 127, or kEgtbNoValue.
+// The byte at position of the block as -128 .. 127, or kEgtbNoValue. A file
+// that fails to open, read or decode is dropped with one message naming it.
 int ReadEgtbByteCached(int class_id, int side, int32_t block_number, int position);
 void CloseAllEgtbFiles();
 void CloseEgtbClassSideFiles(int class_id, int side);

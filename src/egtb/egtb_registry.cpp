@@ -214,7 +214,7 @@ int RegisterEgtbFile(const char* directory, int class_id, int side, int piece) {
     const int error = OpenEmdFile(&tables, stream);
     if (error) {
       printf("*** Unable to read %s - ", path.c_str());
-      const int kind = error & 0xFF;
+      const int kind = EmdErrorKindOf(error);
       if (kind == kEmdKindReadError)
         printf("read error\n");
       else if (kind == kEmdKindNoMemory)

@@ -37,6 +37,7 @@ enum EmdErrorKind : int {
 };
 
 constexpr int EmdError(int tag, int kind) { return tag * 256 + kind; }
+constexpr int EmdErrorKindOf(int code) { return code % 256; }
 
 enum EmdErrorCode : int {
   kEmdOk = 0,

@@ -14,6 +14,7 @@
 #include "control/engine_process.h"
 #include "control/game_state.h"
 #include "control/setup.h"
+#include "egtb/block_cache.h"
 #include "egtb/egtb.h"
 #include "egtb/egtb_file_support.h"
 #include "egtb/egtb_tables_support.h"
@@ -148,6 +149,62 @@ TEST(EgtbCommandTest, CacheSizesAndTheirFailurePath) {
       out.find("ERROR:  unable to malloc specified cache size, using default\nEGTB cache memory =    1M bytes.\n"),
       std::string::npos)
       << out;
+}
+
+// Every cache size either holds a block or is refused with nothing changed; 0
+// (and a word that reads as 0) is no cache. Then `egtb` shows the krk line
+// exactly when a cache is left.
+TEST(EgtbCommandTest, CacheSizesThatHoldNoBlockAreRefused) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(SolveTables(dir.File(""), "plain", "krk"));
+  const std::string least = std::to_string(kEgtbCacheBytesPerBlock);
+  const std::string refused = "ERROR.  Minimum EGTB cache size is " + least + " bytes (one block).\n";
+  const std::string none = "EGTB cache memory =     0 bytes.\n";
+  const struct {
+    std::string line;
+    std::string answer;  // all the command prints
+    bool cache_left;
+  } cases[] = {
+      {"cache", "usage:  cache <size>\n", true},
+      {"cache 2", refused, true},
+      {"cache 8K", refused, true},
+      {"cache " + std::to_string(kEgtbCacheBytesPerBlock - 1), refused, true},
+      {"cache " + least, "EGTB cache memory =    8K bytes.\n", true},
+      {"cache 0", none, false},
+      {"cache abc", none, false},
+      {"cache 99999999999", "ERROR.  Size 99999999999 is out of range.\n", true},
+      {"cache 2147483648k", "ERROR.  Size 2147483648k is out of range.\n", true},
+  };
+  for (const auto& c : cases) {
+    const std::string out = RunEngine(dir.File(""), c.line + "\negtb\nsetboard 8/8/8/8/4k3/8/8/KR6 w\negtb\n");
+    const size_t first = out.find("White(1): ");
+    ASSERT_NE(first, std::string::npos) << out;
+    const size_t answer = first + strlen("White(1): ");
+    EXPECT_EQ(out.substr(answer, out.find("White(1): ", answer) - answer), c.answer) << c.line << "\n" << out;
+    EXPECT_EQ(out.find("1. Re1+ Kd3 2. Kb2! ") != std::string::npos, c.cache_left) << c.line << "\n" << out;
+  }
+}
+
+// A block of kqk.nbw.emd changed so that it no longer decodes: the first
+// probe that reads it says so, naming the file, and never again.
+TEST(EgtbCommandTest, UndecodableBlockIsReportedOnceByName) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(SolveTables(dir.File(""), "emd", "kqk"));
+  const std::string path = dir.File("kqk.nbw.emd");
+  std::vector<uint8_t> bytes = ReadWholeFile(path);
+  constexpr size_t kChangedByte = 1404;
+  ASSERT_GT(bytes.size(), kChangedByte);
+  ASSERT_EQ(bytes[kChangedByte], 0x24) << "the tables came out different: pick another byte";
+  bytes[kChangedByte] = 0x26;
+  ASSERT_TRUE(WriteBytesFile(path, bytes));
+  const std::string message = "ERROR.  tablebase file " + path + " is broken, no longer used.\n";
+  const std::string out = RunEngine(
+      dir.File(""), "egtb\nsetboard 8/8/8/5k2/8/8/1Q6/K7 w\negtb\negtb\nmt 4\nponder off\nsd 6\ngo\nsd 4\ngo\n");
+  EXPECT_NE(out.find("3 piece tablebase files found\n"), std::string::npos) << out;
+  // The line itself has nothing to show once White's side is gone.
+  const size_t at = out.find("White(1): " + message + "White(1): White(1): ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(message, at + 1 + message.size()), std::string::npos) << out;
 }
 
 // The longest mates of kqk, krk and kpk, found by the search through the tables.

@@ -1,7 +1,7 @@
 // The shared tablebase block cache over plain and compressed files: bytes at
 // their offsets (short last blocks, beyond 4 GiB, split pieces), eviction in a
-// one-block cache, resizing, failed reads that disable a piece, and many
-// threads missing at once.
+// one-block cache, resizing, failed reads that disable a piece and report it
+// once, and many threads missing at once.
 #include "egtb/block_cache.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/control_test_support.h"
 #include "egtb/egtb_files.h"
 #include "egtb_file_support.h"
 #include "test_support.h"
@@ -133,19 +134,46 @@ TEST_F(BlockCacheTest, OneBlockCacheServesTwoClassSides) {
   EXPECT_EQ(EgtbCache.freeList, nullptr);
 }
 
+// The compressed file of data with one byte of the given block changed so that
+// the block no longer decodes (the blocks carry no checksum: most changes still
+// decode, to wrong bytes); empty when no single-bit change does.
+std::vector<uint8_t> EmdImageWithUndecodableBlock(const std::vector<uint8_t>& data, uint32_t block) {
+  const std::vector<uint8_t> image = EncodeEmdFile(data.data(), data.size());
+  int error = 0;
+  EmdFileTables* tables = OpenEmdImage(image, &error);
+  if (!tables) return {};
+  const int64_t begin = EmdBlockFileOffset(tables, block);
+  const int64_t end = EmdBlockFileOffset(tables, block + 1);
+  free(tables);
+  for (int64_t at = begin; at < end; at++) {
+    for (int bit = 0; bit < 8; bit++) {
+      std::vector<uint8_t> changed = image;
+      changed[static_cast<size_t>(at)] ^= static_cast<uint8_t>(1 << bit);
+      DecodeEmdImage(changed, &error);
+      if (EmdErrorKindOf(error) == kEmdKindCorrupt) return changed;
+    }
+  }
+  return {};
+}
+
+std::string DroppedMessage(const std::string& path, const char* reason) {
+  return "ERROR.  tablebase file " + path + " " + reason + ", no longer used.\n";
+}
+
 TEST_F(BlockCacheTest, FailedReadDisablesOnlyThatPiece) {
-  enum class Damage { kRemoved, kTruncated };
+  enum class Damage { kRemoved, kTruncated, kBlockChanged };
   struct Case {
     const char* name;
     FileKind kind;
     Damage damage;
-    bool disabled;
+    const char* reason;  // null: the piece stays in use, nothing is said
   } cases[] = {
-      {"plain removed", FileKind::kPlain, Damage::kRemoved, true},
-      {"compressed removed", FileKind::kCompressed, Damage::kRemoved, true},
-      {"compressed truncated", FileKind::kCompressed, Damage::kTruncated, true},
+      {"plain removed", FileKind::kPlain, Damage::kRemoved, "cannot be read"},
+      {"compressed removed", FileKind::kCompressed, Damage::kRemoved, "cannot be read"},
+      {"compressed truncated", FileKind::kCompressed, Damage::kTruncated, "cannot be read"},
+      {"compressed block changed", FileKind::kCompressed, Damage::kBlockChanged, "is broken"},
       // A short plain file only lacks values.
-      {"plain truncated", FileKind::kPlain, Damage::kTruncated, false},
+      {"plain truncated", FileKind::kPlain, Damage::kTruncated, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,20 +186,54 @@ TEST_F(BlockCacheTest, FailedReadDisablesOnlyThatPiece) {
     const std::string path = EgtbClassFileTable[3].fileName[0][0];
     if (c.damage == Damage::kRemoved) {
       ASSERT_EQ(remove(path.c_str()), 0);
+    } else if (c.damage == Damage::kBlockChanged) {
+      const std::vector<uint8_t> changed = EmdImageWithUndecodableBlock(data, 2);
+      ASSERT_FALSE(changed.empty());
+      ASSERT_TRUE(WriteBytesFile(path, changed));
     } else {
       // Plain: the last block gone; compressed: the last block one byte short.
       off_t length = 2 * kBlock;
       if (c.kind == FileKind::kCompressed) length = static_cast<off_t>(ReadTextFile(path).size()) - 1;
       ASSERT_EQ(truncate(path.c_str(), length), 0);
     }
+    StdoutCapture capture;
     EXPECT_EQ(Read(3, 0, 2 * kBlock + 5), kEgtbNoValue);
-    EXPECT_EQ(EgtbFilePieceUsable(&EgtbClassFileTable[3], 0, 0), c.disabled ? 0 : 1);
+    EXPECT_EQ(EgtbFilePieceUsable(&EgtbClassFileTable[3], 0, 0), c.reason ? 0 : 1);
     EXPECT_NE(EgtbClassFileTable[3].fileName[0][0], nullptr);
     EXPECT_EQ(Read(3, 0, 2 * kBlock + 6), kEgtbNoValue);
+    EXPECT_EQ(Read(3, 0, 5), c.reason ? kEgtbNoValue : Expected(data, 5));
     // The cache goes on serving the other table with both its blocks.
     for (size_t i = 0; i < other.size(); i += 501) ASSERT_EQ(Read(4, 0, i), Expected(other, i));
     EXPECT_EQ(EgtbFilePieceUsable(&EgtbClassFileTable[4], 0, 0), 1);
+    EXPECT_EQ(capture.Finish(), c.reason ? DroppedMessage(path, c.reason) : "");
   }
+}
+
+// Threads that fail on the same block at once: one of them reports it.
+TEST_F(BlockCacheTest, SmpThreadsFailingAtOnceReportTheFileOnce) {
+  UseCache(8);
+  std::vector<uint8_t> data = TableLikeBytes(3 * kBlock, 53);
+  AddTable(6, 1, data, FileKind::kCompressed);
+  const std::string path = EgtbClassFileTable[6].fileName[1][0];
+  const std::vector<uint8_t> changed = EmdImageWithUndecodableBlock(data, 1);
+  ASSERT_FALSE(changed.empty());
+  ASSERT_TRUE(WriteBytesFile(path, changed));
+  std::atomic<int> ready{0}, values{0};
+  StdoutCapture capture;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([&, t] {
+      ready++;
+      while (ready.load() < 8) std::this_thread::yield();
+      for (int i = 0; i < 200; i++) {
+        if (Read(6, 1, kBlock + static_cast<size_t>(t * 200 + i)) != kEgtbNoValue) values++;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(capture.Finish(), DroppedMessage(path, "is broken"));
+  EXPECT_EQ(values.load(), 0);
+  EXPECT_EQ(EgtbFilePieceUsable(&EgtbClassFileTable[6], 1, 0), 0);
 }
 
 TEST_F(BlockCacheTest, NoFreeWorkspaceIsAMissThatKeepsThePiece) {
