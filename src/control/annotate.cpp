@@ -19,6 +19,7 @@
 #include "control/read_file.h"
 #include "control/setup.h"
 #include "control/time_commands.h"
+#include "control/written_file.h"
 #include "eval/parameters.h"
 #include "search/iterate.h"
 #include "search/root_moves.h"
@@ -486,9 +487,8 @@ CommandResult AnnotateGameFile(SearchBlock*) {
 
   FILE* in = OpenFileForReading(input_name, "unable to open %s for input\n");
   if (!in) return kHandled;
-  a.out = fopen(output_name, "w");
+  a.out = OpenWrittenFile(output_name, "unable to open %s for output\n");
   if (!a.out) {
-    PrintMasked(kShowAlways, "unable to open %s for output\n", output_name);
     fclose(in);
     return kHandled;
   }

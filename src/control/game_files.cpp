@@ -6,6 +6,7 @@
 
 #include "control/file_state.h"
 #include "control/program_exit.h"
+#include "control/written_file.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void OpenNumberedGameFiles() {
   NumberedPath(GameFileName, sizeof(GameFileName), "game", n);
   LogFile = fopen(LogFileName, "w");
   GameHistoryFile = fopen(GameFileName, "w+");
+  RearmGameRecordReports();
   if (!GameHistoryFile) {
     printf("ERROR, unable to open game history file, exiting\n");
     StopThreadsAndExit(1);

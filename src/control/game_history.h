@@ -7,8 +7,15 @@
 // Record index of the half-move the side to move is about to make.
 int CurrentHistoryRecordIndex();
 
-// Writes text right-aligned in nine characters as record index.
+// Writes text right-aligned in nine characters as record index. A write that
+// fails is reported (once, until one succeeds) and the record marked lost.
 void WriteGameHistoryRecord(int index, const char* text);
+
+// Whether a record below count was lost: its last write failed.
+bool GameHistoryRecordsLost(int count);
+
+// A new game: no record of it has been written, none lost.
+void ForgetLostGameHistoryRecords();
 
 // The text of record index into token (size bytes); false past the end of the
 // file and for a record never written (a gap left by `mn`).

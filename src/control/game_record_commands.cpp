@@ -11,6 +11,7 @@
 #include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/pgn_tags.h"
 #include "control/position_save.h"
@@ -174,14 +175,16 @@ CommandResult SavegameCommand(SearchBlock*) {
   ResplitCommandLineForPath();
   char name[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[1]);
+  if (name[0] && !IsWholeFileNameWord(1)) return kHandled;
+  // Moves that never reached the game-history file cannot be written.
+  if (GameHistoryRecordsLost(GameHistoryFile ? GameHistoryRecordCount() : 0)) {
+    PrintMasked(kShowAlways, "ERROR.  moves of this game could not be kept in %s, game not saved\n", GameFileName);
+    return kHandled;
+  }
   FILE* out = stdout;
   if (name[0]) {
-    out = fopen(name, "w");
-    if (!out) {
-      printf("unable to open %s for write.\n", name);
-      fflush(stdout);
-      return kHandled;
-    }
+    out = OpenWrittenFile(name, "unable to open %s for write.\n");
+    if (!out) return kHandled;
   }
   WriteGamePgn(out);
   if (out != stdout && !CloseWrittenFile(out, name)) return kHandled;

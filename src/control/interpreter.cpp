@@ -51,6 +51,20 @@ constexpr BusyRule Abandon = BusyRule::kAbandons;
 constexpr CommandMatch P = CommandMatch::kPrefix;
 constexpr CommandMatch X = CommandMatch::kExact;
 
+// An ordinary line; a FEN or a file name keeps its '/'; a file list its ';'.
+constexpr char kWordSeparators[] = " \t;=/";
+constexpr char kPathSeparators[] = " \t;=";
+constexpr char kFileListSeparators[] = " \t=";
+
+// The separators of the last split, so that a word can be found on the line.
+const char* line_separators = kWordSeparators;
+
+int SplitCommandLine(const char* separators) {
+  line_separators = separators;
+  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, separators);
+  return CommandWordCount;
+}
+
 }  // namespace
 
 // Fixed match order: an abbreviation selects the earliest row it begins. The
@@ -238,8 +252,8 @@ const CommandEntry* FindCommandEntry(const char* word0, const char* word1) {
 CommandResult DispatchCommandLine(SearchBlock* tree) {
   const int from_console = TakeConsoleLineMark();
   // A position string keeps its slashes inside one word.
-  const char* separators = CountCharInText(CommandLineBuffer, '/') >= 7 ? " \t;=" : " \t;=/";
-  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, separators);
+  const char* separators = CountCharInText(CommandLineBuffer, '/') >= 7 ? kPathSeparators : kWordSeparators;
+  SplitCommandLine(separators);
   if (CommandWordCount == 0) return kHandled;
   if (CommandWords[0][0] == '#') return kHandled;
   if (CommandLineBuffer[0] == '!') {
@@ -255,12 +269,17 @@ CommandResult DispatchCommandLine(SearchBlock* tree) {
   return entry->handler(tree);
 }
 
-int ResplitCommandLineForPath() {
-  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;=");
-  return CommandWordCount;
+int ResplitCommandLineForPath() { return SplitCommandLine(kPathSeparators); }
+
+int ResplitCommandLineForFileList() { return SplitCommandLine(kFileListSeparators); }
+
+const char* CommandWordOnLine(int index) {
+  const char* p = CommandLineBuffer + strspn(CommandLineBuffer, line_separators);
+  for (int i = 0; i < index && *p; i++) {
+    p += strcspn(p, line_separators);
+    p += strspn(p, line_separators);
+  }
+  return p;
 }
 
-int ResplitCommandLineForFileList() {
-  CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t=");
-  return CommandWordCount;
-}
+bool CommandWordFits(int index, size_t size) { return strcspn(CommandWordOnLine(index), line_separators) < size; }

@@ -2,6 +2,8 @@
 // word 0 against the command table in its fixed order and runs the handler.
 #pragma once
 
+#include <cstddef>
+
 #include "control/mode_state.h"
 
 struct SearchBlock;
@@ -64,3 +66,11 @@ int ResplitCommandLineForPath();
 // As above with ';' kept inside words too: the file names and directory
 // lists of read, load, input and the path commands.
 int ResplitCommandLineForFileList();
+
+// Where word index of the last split of CommandLineBuffer begins on the line
+// itself (an index past the last word gives the line's end).
+const char* CommandWordOnLine(int index);
+
+// Whether word index as typed fits a text of size bytes: the word buffers
+// keep only kWordSize - 1 characters, so a longer word is cut there.
+bool CommandWordFits(int index, size_t size);

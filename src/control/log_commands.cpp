@@ -64,10 +64,8 @@ void ShowLogEnd(long n, const char* target) {
   }
   FILE* out = stdout;
   if (target[0]) {
-    out = fopen(target, "w");
+    out = OpenWrittenFile(target, "unable to open %s for write.\n");
     if (!out) {
-      printf("unable to open %s for write.\n", target);
-      fflush(stdout);
       fclose(log);
       return;
     }
@@ -97,13 +95,7 @@ CommandResult SetDirectory(char* directory, bool startup_only) {
     PrintAndFlush("usage:  logpath|bookpath|tbpath <path>\n");
     return kHandled;
   }
-  // The words are cut at 127 characters: measure the path on the line itself.
-  const char* separators = " \t=";
-  const char* line = CommandLineBuffer + strspn(CommandLineBuffer, separators);
-  line += strcspn(line, separators);
-  line += strspn(line, separators);
-  const size_t length = strcspn(line, separators);
-  if (length >= static_cast<size_t>(kDirectorySize)) {
+  if (!CommandWordFits(1, kDirectorySize)) {
     PrintMasked(kShowAlways, "ERROR path is longer than %d characters, ignored\n", kDirectorySize - 1);
     return kHandled;
   }
@@ -145,6 +137,7 @@ CommandResult LogCommand(SearchBlock*) {
   }
   char target[kWordSize];
   snprintf(target, sizeof(target), "%s", CommandWords[2]);
+  if (target[0] && !IsWholeFileNameWord(2)) return kHandled;
   ShowLogEnd(atol(word), target);
   return kHandled;
 }

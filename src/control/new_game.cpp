@@ -8,6 +8,7 @@
 #include "control/draw_resign_state.h"
 #include "control/file_state.h"
 #include "control/game_files.h"
+#include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/input_state.h"
 #include "control/loop_state.h"
@@ -66,6 +67,7 @@ void BeginNewGame(int save_only) {
   EngineClock = OpponentClock = PrimaryControlTime;
   MovesToTimeControl = PrimaryControlMoves;
   if (MovePlayedInGame) OpenNumberedGameFiles();
+  ForgetLostGameHistoryRecords();
   const NewGameSettings& s = NewGameSettingsBackup;
   BookWidth = s.book_width;
   KibitzLevel = s.kibitz_level;

@@ -7,6 +7,7 @@
 #include "control/clock_state.h"
 #include "control/display_state.h"
 #include "control/file_state.h"
+#include "control/written_file.h"
 #include "search/spin_lock.h"
 
 void PrintMasked(int mask, const char* format, ...) {
@@ -20,9 +21,11 @@ void PrintMasked(int mask, const char* format, ...) {
   // Worker threads print too, while the main thread may take a "time" line.
   if (LogFile && (SharedLoad(SearchTargetTime) > 99 || SharedLoad(EngineClock) > 6000 || mask == 4095)) {
     va_start(args, format);
-    vfprintf(LogFile, format, args);
+    const int length = vfprintf(LogFile, format, args);
     va_end(args);
-    fflush(LogFile);
+    const bool flushed = fflush(LogFile) == 0;
+    // An empty text writes nothing, so it tells nothing about the file.
+    if (length != 0 || !flushed) NoteGameRecordWrite(GameRecordFile::kLog, length > 0 && flushed);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "control/game_state.h"
 #include "control/output.h"
 #include "control/personality_file.h"
+#include "control/written_file.h"
 #include "eval/evaluate.h"
 #include "eval/parameters.h"
 
@@ -78,7 +79,7 @@ CommandResult PersonalityCommand(SearchBlock*) {
     return kHandled;
   }
   if (form == PersonalityForm::kSave) {
-    SavePersonalityFile(name);
+    if (IsWholeFileNameWord(2)) SavePersonalityFile(name);
     return kHandled;
   }
   // Only the forms that change the table wait for the search.

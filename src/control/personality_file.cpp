@@ -67,12 +67,8 @@ void LoadPersonalityFile(const char* name) {
 bool SavePersonalityFile(const char* name) {
   char path[kInputBufferSize];
   PersonalityFileName(name, path, sizeof(path));
-  FILE* file = fopen(path, "w");
-  if (!file) {
-    printf("ERROR.  Unable to open %s for writing\n", name);
-    fflush(stdout);
-    return false;
-  }
+  FILE* file = OpenWrittenFile(path, "ERROR.  Unable to open %s for writing\n", name);
+  if (!file) return false;
   printf("saving to file \"%s\"\n", path);
   fflush(stdout);
   fprintf(file, "# Vorlan v%s personality file\n", VersionText);

@@ -67,11 +67,9 @@ int SavePositionCommand(SearchBlock* tree) {
   char name[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[1]);
   if (name[0]) {
-    out = fopen(name, "w");
-    if (!out) {
-      printf("unable to open %s for write.\n", name);
-      return kHandled;
-    }
+    if (!IsWholeFileNameWord(1)) return kHandled;
+    out = OpenWrittenFile(name, "unable to open %s for write.\n");
+    if (!out) return kHandled;
   }
   fprintf(out, "setboard %s\n", fen);
   if (out != stdout) {

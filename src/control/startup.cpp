@@ -148,6 +148,9 @@ void ReapChildProcesses(int) {
 }
 
 void RunProgram(int argc, char** argv) {
+  // A write past the file-size limit then fails like a full disk and is
+  // reported, instead of ending the program.
+  signal(SIGXFSZ, SIG_IGN);
   CopyDirectoryFromEnvironment("VORLAN_BOOK_PATH", BookDirectory);
   CopyDirectoryFromEnvironment("VORLAN_LOG_PATH", LogDirectory);
   CopyDirectoryFromEnvironment("VORLAN_TB_PATH", TablebaseDirectoryList);

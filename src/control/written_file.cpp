@@ -1,5 +1,80 @@
 #include "control/written_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "control/file_state.h"
+#include "control/input_state.h"
+#include "control/interpreter.h"
+#include "control/output.h"
+
+namespace {
+
+constexpr mode_t kCreateMode = 0666;  // as fopen creates, less the umask
+
+bool SameFile(FILE* open, const struct stat& target) {
+  struct stat status;
+  return open && fstat(fileno(open), &status) == 0 && status.st_dev == target.st_dev && status.st_ino == target.st_ino;
+}
+
+// "history" or "log" when target is that open file of the game, else null.
+const char* GameRecordKind(const struct stat& target) {
+  if (SameFile(GameHistoryFile, target)) return "history";
+  if (SameFile(LogFile, target)) return "log";
+  return nullptr;
+}
+
+struct RecordReport {
+  FILE** file;
+  const char* name;
+  std::atomic<bool> reported{false};
+};
+
+RecordReport record_reports[] = {{&GameHistoryFile, GameFileName}, {&LogFile, LogFileName}};
+
+}  // namespace
+
+bool IsWholeFileNameWord(int index) {
+  if (!CommandWordFits(index, kWordSize)) {
+    PrintMasked(kShowAlways, "ERROR.  file name longer than %d characters, nothing written\n", kWordSize - 1);
+    return false;
+  }
+  if (CommandWordCount <= index + 1) return true;
+  // Show what was typed from the name on, without the line's trailing blanks.
+  const char* from = CommandWordOnLine(index);
+  int length = static_cast<int>(strlen(from));
+  while (length > 0 && strchr(" \t", from[length - 1])) length--;
+  PrintMasked(kShowAlways, "ERROR.  \"%.*s\" is not one file name, nothing written\n", length, from);
+  return false;
+}
+
+FILE* OpenWrittenFile(const char* path, const char* unable, const char* shown) {
+  // Opened without truncating: the check must come before anything is lost.
+  const int fd = open(path, O_WRONLY | O_CREAT, kCreateMode);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    if (fd >= 0) close(fd);
+    PrintMasked(kShowAlways, unable, shown ? shown : path);
+    return nullptr;
+  }
+  if (const char* kind = GameRecordKind(status)) {
+    close(fd);
+    PrintMasked(kShowAlways, "ERROR.  %s is this game's %s file, nothing written\n", path, kind);
+    return nullptr;
+  }
+  // A device or a pipe has nothing to empty.
+  FILE* file = S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0 ? nullptr : fdopen(fd, "w");
+  if (!file) {
+    close(fd);
+    PrintMasked(kShowAlways, unable, shown ? shown : path);
+  }
+  return file;
+}
+
 bool CloseWrittenFile(FILE* file, const char* name) {
   const bool write_failed = ferror(file) != 0;
   // A full disk often shows only when the buffered data is flushed here.
@@ -8,4 +83,22 @@ bool CloseWrittenFile(FILE* file, const char* name) {
   printf("ERROR.  unable to write %s\n", name);
   fflush(stdout);
   return false;
+}
+
+void NoteGameRecordWrite(GameRecordFile file, bool written) {
+  RecordReport& report = record_reports[static_cast<int>(file)];
+  if (written) {
+    report.reported.store(false, std::memory_order_relaxed);
+    return;
+  }
+  // The error flag would stay set and hide whether the next write succeeds.
+  if (*report.file) clearerr(*report.file);
+  if (report.reported.exchange(true, std::memory_order_relaxed)) return;
+  // Straight to the terminal: the log may be the file that failed.
+  printf("ERROR.  unable to write %s\n", report.name);
+  fflush(stdout);
+}
+
+void RearmGameRecordReports() {
+  for (RecordReport& report : record_reports) report.reported.store(false, std::memory_order_relaxed);
 }

@@ -4,8 +4,6 @@
 // fresh engine plays from a built book; the sorted runs merge in key order.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <set>
@@ -251,28 +249,6 @@ TEST(BookBuild, StartBookBuildKeepsTheMainBook) {
   EXPECT_TRUE(ReadTextFile(dir + "/books.bin") == start_book) << "the start book stays as built";
 }
 
-// Limits the size of the files that children started meanwhile may write,
-// with the signal for a too-large write ignored, so that their writes fail
-// the way a full disk fails them.
-class ChildFileSizeLimit {
- public:
-  explicit ChildFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    saved_signal_ = signal(SIGXFSZ, SIG_IGN);
-  }
-  ~ChildFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, saved_signal_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*saved_signal_)(int) = nullptr;
-};
-
 // A build whose files cannot be written says so once and prints no figures;
 // the old book stays as it was and in use, and nothing is left behind.
 TEST(BookBuild, FailedWriteReportsOnlyTheFailure) {
@@ -294,8 +270,7 @@ TEST(BookBuild, FailedWriteReportsOnlyTheFailure) {
     WriteFile(dir + "/games.pgn", Game("1-0", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0"));
     std::string out;
     {
-      ChildFileSizeLimit limit(c.limit);
-      EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+      EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir, false, -1, c.limit);
       engine.Send("ponder off\nbook create games.pgn 10\nsd 4\ngo\nquit\n");
       EXPECT_EQ(engine.WaitExit(120), 0) << c.what << "\n" << engine.Output();
       out = engine.Output();

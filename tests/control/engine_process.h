@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,9 +21,11 @@ class EngineProcess {
   // env: "NAME=value" entries added to the environment; dir: working
   // directory of the child (empty: unchanged); terminal: standard input is
   // a terminal without echo instead of a pipe; uid: the user id the child
-  // runs as (-1: unchanged; needs root).
+  // runs as (-1: unchanged; needs root); file_size_limit: the largest file
+  // the child may write (ulimit -f), with the signal of a larger write at its
+  // default, so that the engine itself must ignore it.
   EngineProcess(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir,
-                bool terminal = false, int uid = -1) {
+                bool terminal = false, int uid = -1, rlim_t file_size_limit = RLIM_INFINITY) {
     int in[2] = {-1, -1}, out[2];
     if (pipe(out) != 0) return;
     int slave = -1;
@@ -49,6 +52,11 @@ class EngineProcess {
       for (int fd = 3; fd < 256; fd++) close(fd);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
       if (uid >= 0 && setuid(static_cast<uid_t>(uid)) != 0) _exit(125);
+      signal(SIGXFSZ, SIG_DFL);
+      if (file_size_limit != RLIM_INFINITY) {
+        const rlimit limit = {file_size_limit, file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+      }
       for (const std::string& e : env) putenv(strdup(e.c_str()));
       std::vector<char*> argv;
       argv.push_back(strdup(VORLAN_ENGINE));
