@@ -137,6 +137,12 @@ void RunAnalyzeMode() {
 }
 
 CommandResult AnalyzeCommand(SearchBlock*) {
+  // One analysis at a time: a nested one would leave the outer one running
+  // after its exit, with nobody reading the input.
+  if (AnalyzeMode) {
+    PrintMasked(kShowGeneral, "already in analyze mode.\n");
+    return kHandled;
+  }
   RunAnalyzeMode();
   return kHandled;
 }
