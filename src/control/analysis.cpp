@@ -18,6 +18,7 @@
 #include "control/output.h"
 #include "control/search_limits.h"
 #include "control/speech.h"
+#include "control/takeback_commands.h"
 #include "search/iterate.h"
 #include "search/search_globals.h"
 
@@ -63,15 +64,7 @@ bool NextAnalysisLine() {
 }
 
 void TakeBack(int count) {
-  if (count > 2 * MoveNumber) count = 2 * MoveNumber;
-  for (int i = 0; i < count; i++) {
-    GameWtm = !GameWtm;
-    if (!GameWtm) MoveNumber--;
-  }
-  if (MoveNumber <= 0) {
-    MoveNumber = 1;
-    GameWtm = 1;
-  }
+  StepBackHalfMoves(count);
   snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "reset %d", MoveNumber);
   DispatchCommandLine(block0);
 }
@@ -144,6 +137,12 @@ void RunAnalyzeMode() {
 }
 
 CommandResult AnalyzeCommand(SearchBlock*) {
+  // One analysis at a time: a nested one would leave the outer one running
+  // after its exit, with nobody reading the input.
+  if (AnalyzeMode) {
+    PrintMasked(kShowGeneral, "already in analyze mode.\n");
+    return kHandled;
+  }
   RunAnalyzeMode();
   return kHandled;
 }

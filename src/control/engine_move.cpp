@@ -7,7 +7,6 @@
 #include "board/attacks.h"
 #include "board/game_side.h"
 #include "board/make_move.h"
-#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/score.h"
 #include "book/book.h"
@@ -66,9 +65,10 @@ void AnswerDrawOffer(int value) {
   snprintf(ResultText, sizeof(ResultText), "1/2-1/2");
 }
 
-void AnnounceNoMove(int value) {
+// Only for a side without a legal move: in check it is mated, else stalemated.
+void AnnounceNoMove() {
   GameOverFlag = 1;
-  if (value == kMatedAtRoot) {
+  if (KingInCheck(block0, GameWtm)) {
     PrintMasked(kShowAlways, GameWtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
     snprintf(ResultText, sizeof(ResultText), GameWtm ? "0-1" : "1-0");
     SpeakWord(" Checkmate");
@@ -232,14 +232,21 @@ void ChooseNextPonderMove() {
   }
 }
 
-bool SideHasLegalMove(int side) {
-  MoveCode moves[512];
-  block0->ply_state[kScratchPly] = block0->ply_state[0];
-  MoveCode* end = GenCaptureMoves(block0, kScratchPly, side, moves);
-  end = GenQuietMoves(block0, kScratchPly, side, end);
-  for (MoveCode* m = moves; m < end; m++)
-    if (IsLegalAtScratchPly(block0, 0, side, *m)) return true;
-  return false;
+bool SideHasLegalMove(int side) { return FirstLegalMoveAtScratchPly(block0, 0, side) != 0; }
+
+// The move of the search's line. A search stopped before its line held a
+// move (a node limit, a move-now request) still has one to play whenever the
+// position has a legal move; it becomes the line played.
+MoveCode MoveToPlay() {
+  VariationPath& pv = SavedPrincipalVariation;
+  if (pv.length >= 1 && pv.moves[1]) return pv.moves[1];
+  const MoveCode move = BestRootMoveSoFar(GameWtm);
+  if (move) {
+    pv.moves[1] = move;
+    pv.length = 1;
+    pv.source = 0;
+  }
+  return move;
 }
 
 }  // namespace
@@ -250,11 +257,11 @@ void CompleteEngineMove(int value) {
   PreviousSearchValue = value;
   if (abs(value) > kMateBound) AnnouncedMateScore = value;
   ThinkingFlag = 0;
-  const MoveCode move = SavedPrincipalVariation.length >= 1 ? SavedPrincipalVariation.moves[1] : 0;
+  const MoveCode move = MoveToPlay();
   if (!move) {
     // Mated or stalemated: the game is over and no half-move was made, so
     // the side to move and the records stay as they are.
-    AnnounceNoMove(value);
+    AnnounceNoMove();
     return;
   }
   AnnounceMate(value);

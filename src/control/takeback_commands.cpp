@@ -56,7 +56,29 @@ void ReplayToMoveNumber(SearchBlock* tree, long long n) {
   ResetMovesToTimeControl();
 }
 
+// Half-moves of the game's record before the side to move's. A game set up
+// with Black to move begins with White's pass, which is no move to take back;
+// without the record nothing can be taken back.
+int HalfMovesOnRecord() {
+  if (!GameHistoryFile) return 0;
+  const int index = CurrentHistoryRecordIndex();
+  char token[kWordSize];
+  const bool black_began = index > 0 && ReadGameHistoryRecord(0, token, sizeof(token)) && strcmp(token, "pass") == 0;
+  return black_began ? index - 1 : index;
+}
+
 }  // namespace
+
+int StepBackHalfMoves(int count) {
+  const int on_record = HalfMovesOnRecord();
+  if (count > on_record) count = on_record;
+  if (count < 0) count = 0;
+  for (int i = 0; i < count; i++) {
+    GameWtm = !GameWtm;
+    if (!GameWtm) MoveNumber--;
+  }
+  return count;
+}
 
 void SetMoveNumber(long long value) {
   SharedStore(MoveNumber, ClampMoveNumber(value));  // also typed during a search
@@ -99,10 +121,7 @@ void ReplaceLastMove(SearchBlock* tree, const char* move_text) {
 }
 
 CommandResult UndoCommand(SearchBlock* tree) {
-  if (GameWtm && MoveNumber == 1) return kHandled;
-  GameWtm = !GameWtm;
-  if (!GameWtm) MoveNumber--;
-  RunResetLine(tree, MoveNumber);
+  if (StepBackHalfMoves(1)) RunResetLine(tree, MoveNumber);
   return kHandled;
 }
 

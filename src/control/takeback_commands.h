@@ -8,6 +8,11 @@
 // Move numbers beyond any real game are refused: record offsets stay small.
 constexpr int kMaxMoveNumber = 9999;
 
+// Steps the side to move and MoveNumber back over up to count half-moves of
+// the game's record (none before its first move); returns how many. The
+// caller replays the record to the new move number.
+int StepBackHalfMoves(int count);
+
 // Sets MoveNumber to value held to 1..kMaxMoveNumber and announces it.
 void SetMoveNumber(long long value);
 

@@ -267,21 +267,48 @@ int RootSplitAllowed() {
   return 0;
 }
 
+namespace {
+
+// Generates wtm's moves at the scratch ply from the position at ply.
+MoveCode* GenerateAtScratchPly(SearchBlock* tree, int ply, int wtm, MoveCode* moves) {
+  tree->ply_state[kScratchPly] = tree->ply_state[ply];
+  MoveCode* end = GenCaptureMoves(tree, kScratchPly, wtm, moves);
+  return GenQuietMoves(tree, kScratchPly, wtm, end);
+}
+
+// A generated move at the scratch ply that leaves wtm's king safe.
+bool SafeAtScratchPly(SearchBlock* tree, int wtm, MoveCode move) {
+  if (MoveCaptured(move) == kKing) return false;
+  PlayMove(tree, kScratchPly, move, wtm);
+  const bool legal = !KingInCheck(tree, wtm);
+  TakeBackMove(tree, kScratchPly, move, wtm);
+  return legal;
+}
+
+}  // namespace
+
 int IsLegalAtScratchPly(SearchBlock* tree, int ply, int wtm, MoveCode move) {
   if (!move) return 0;
-  tree->ply_state[kScratchPly] = tree->ply_state[ply];
   MoveCode moves[256];
-  MoveCode* end = GenCaptureMoves(tree, kScratchPly, wtm, moves);
-  end = GenQuietMoves(tree, kScratchPly, wtm, end);
-  for (MoveCode* m = moves; m < end; m++) {
-    if (*m != move) continue;
-    if (MoveCaptured(*m) == kKing) return 0;
-    PlayMove(tree, kScratchPly, *m, wtm);
-    const int legal = !KingInCheck(tree, wtm);
-    TakeBackMove(tree, kScratchPly, *m, wtm);
-    return legal;
-  }
+  MoveCode* end = GenerateAtScratchPly(tree, ply, wtm, moves);
+  for (MoveCode* m = moves; m < end; m++)
+    if (*m == move) return SafeAtScratchPly(tree, wtm, *m) ? 1 : 0;
   return 0;
+}
+
+MoveCode FirstLegalMoveAtScratchPly(SearchBlock* tree, int ply, int wtm) {
+  MoveCode moves[256];
+  MoveCode* end = GenerateAtScratchPly(tree, ply, wtm, moves);
+  for (MoveCode* m = moves; m < end; m++)
+    if (SafeAtScratchPly(tree, wtm, *m)) return *m;
+  return 0;
+}
+
+MoveCode BestRootMoveSoFar(int wtm) {
+  // The list may stem from an earlier search when this one stopped before
+  // building its own: its first move counts only when legal here.
+  if (RootMoveCount > 0 && IsLegalAtScratchPly(block0, 0, wtm, RootMoveTable[0].move)) return RootMoveTable[0].move;
+  return FirstLegalMoveAtScratchPly(block0, 0, wtm);
 }
 
 void ReorderRootMovesAfterIteration() {

@@ -24,6 +24,14 @@ int RootSplitAllowed();
 // 1 when move is legal for wtm in the position at ply of tree (0 for move 0).
 int IsLegalAtScratchPly(SearchBlock* tree, int ply, int wtm, MoveCode move);
 
+// The first legal move of wtm in the position at ply of tree, 0 when it has none.
+MoveCode FirstLegalMoveAtScratchPly(SearchBlock* tree, int ply, int wtm);
+
+// The move to play when a search ended before its line held one: the best
+// root move so far when it is legal at block 0's root, else the first legal
+// move; 0 only when wtm has no legal move.
+MoveCode BestRootMoveSoFar(int wtm);
+
 // End of an iteration: sorts the moves after the best by subtree size and
 // resets their flags.
 void ReorderRootMovesAfterIteration();
