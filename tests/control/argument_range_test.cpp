@@ -114,9 +114,10 @@ TEST(ArgumentRange, SilentSettingsHoldTheNumberAtTheIntRange) {
   DispatchCaptured(TestBlock(), "whisper 2147483640");
   EXPECT_EQ(KibitzLevel, 2147483647);
 
-  WtmBonus[0] = saved_wtm_bonus[0];
-  WtmBonus[1] = saved_wtm_bonus[1];
-  DrawScore = saved_draw_score;
+  // Through the command, so that whatever the table feeds is rebuilt.
+  DispatchCaptured(TestBlock(),
+                   "personality 22 " + std::to_string(saved_wtm_bonus[0]) + " " + std::to_string(saved_wtm_bonus[1]));
+  DispatchCaptured(TestBlock(), "personality 23 " + std::to_string(saved_draw_score));
   EngineRating = saved[0];
   OpponentRating = saved[1];
   ComputerOpponent = saved[2];
