@@ -15,6 +15,7 @@
 #include "book/book_format.h"
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/program_exit.h"
@@ -436,8 +437,8 @@ CommandResult HandleBookCommand(SearchBlock* tree, int count, char** words) {
   if (!strstr(out.target.c_str(), ".bin")) out.target += ".bin";
   const std::string pgn_name = words[2];
   BuildSettings settings;
-  settings.maxply = atoi(words[3]);
-  if (count > 4) settings.minplay = atoi(words[4]);
+  settings.maxply = ReadIntegerArgument(words[3]);
+  if (count > 4) settings.minplay = ReadIntegerArgument(words[4]);
   if (count > 5) settings.ratio = atof(words[5]) / 100;
   settings.start_book = !strstr(out.target.c_str(), "book.bin");
   FILE* pgn = OpenFileForReading(pgn_name.c_str(), "file %s does not exist.\n");

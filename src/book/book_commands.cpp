@@ -6,9 +6,9 @@
 #include "book/book_files.h"
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/integer_argument.h"
 #include "control/loop_state.h"
 #include "control/output.h"
-#include "control/time_commands.h"
 
 namespace {
 

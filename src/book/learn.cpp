@@ -7,8 +7,8 @@
 #include "book/book.h"
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
-#include "control/time_commands.h"
 
 BookLearnPosition BookLearnPositions[kBookLearnPositionRoom];
 int BookLearnPositionCount = 0;
@@ -172,7 +172,7 @@ void LearnBook(int value, int depth, int final, int kind) {
   JudgeSearchHistory(m, depth, &judged, &judged_depth);
   int amount = value;
   if (!final) {
-    amount = ComputeLearnAdjustment(judged, judged_depth, EngineRating - OpponentRating, judged < 0);
+    amount = ComputeLearnAdjustment(judged, judged_depth, RatingDifference(), judged < 0);
     if (EngineColor == 0) amount = -amount;
   }
   WriteLearnShares(amount);

@@ -13,6 +13,7 @@
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/loop_state.h"
 #include "control/mode_state.h"
 #include "control/output.h"
@@ -123,7 +124,7 @@ void RunAnalyzeMode() {
     if (strcmp(word, "exit") == 0) break;
     // An empty line is no abbreviation of "back": it takes nothing back.
     if (word[0] && KeywordAbbrevMatch("back", word)) {
-      TakeBack(CommandWordCount < 2 ? 1 : atoi(CommandWords[1]));
+      TakeBack(CommandWordCount < 2 ? 1 : ReadIntegerArgument(CommandWords[1]));
       RefreshDisplayCopy();
       continue;
     }

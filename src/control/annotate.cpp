@@ -13,6 +13,7 @@
 #include "control/game_history.h"
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/pgn_tags.h"
@@ -81,8 +82,8 @@ const char* Escaped(const Annotation& a, const char* text) {
 
 // A move number of the range argument; out-of-range text saturates.
 int ReadMoveNumber(const char* text) {
-  const long value = strtol(text, nullptr, 10);
-  return value < 0 ? 0 : value > kDefaultLastMove ? kDefaultLastMove : static_cast<int>(value);
+  const int value = ReadIntegerArgument(text);
+  return value < 0 ? 0 : value > kDefaultLastMove ? kDefaultLastMove : value;
 }
 
 void ReadRange(const char* text, Annotation& a) {
@@ -478,8 +479,8 @@ CommandResult AnnotateGameFile(SearchBlock*) {
   a.time = ClampedScaled(CommandWords[5], 100.0, 1, kMaxCommandTime / kLaterTimeFactor);
   int best = 1;
   if (CommandWordCount > kMinArguments) {
-    const long n = strtol(CommandWords[6], nullptr, 10);
-    best = n < -kMaxBestMoves ? -kMaxBestMoves : n > kMaxBestMoves ? kMaxBestMoves : static_cast<int>(n);
+    const int n = ReadIntegerArgument(CommandWords[6]);
+    best = n < -kMaxBestMoves ? -kMaxBestMoves : n > kMaxBestMoves ? kMaxBestMoves : n;
   }
   a.early_stop = best >= 0;
   a.best_count = best < 0 ? -best : best;

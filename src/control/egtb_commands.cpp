@@ -14,6 +14,7 @@
 #include "control/game_state.h"
 #include "control/hash_commands.h"
 #include "control/input.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "egtb/block_cache.h"
 #include "egtb/egtb.h"
@@ -180,7 +181,7 @@ CommandResult EgtbCommand(SearchBlock* tree) {
   if (CommandWordCount == 1) {
     PrintEgtbLine(tree, GameWtm);
   } else if (CommandWordCount == 2) {
-    const int limit = atoi(CommandWords[1]);
+    const int limit = ReadIntegerArgument(CommandWords[1]);
     EgtbMaxPieces = limit < kSearchPieceLimit ? limit : kSearchPieceLimit;
   }
   return kHandled;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 
 #include "control/file_state.h"
@@ -30,7 +31,9 @@ bool LogExists(int n, long* bytes) {
 }  // namespace
 
 int ChooseLogFileNumber() {
-  if (NextLogNumber) return NextLogNumber++;
+  // The largest number has no next one: from there on numbers are chosen
+  // as when none was given, never wrapped.
+  if (NextLogNumber && NextLogNumber < INT_MAX) return NextLogNumber++;
   int n = 1;
   long bytes = 0;
   while (n < 300 && LogExists(n, &bytes)) n++;

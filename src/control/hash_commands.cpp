@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "eval/pawn_hash.h"
 #include "search/search_globals.h"
@@ -13,7 +14,6 @@ namespace {
 
 // A size argument is a 32-bit number; with its suffixes it is held below
 // 2^40 bytes, far above the largest table, so that no product overflows.
-constexpr int64_t kMaxSizeArgument = 2147483647;
 constexpr int64_t kMaxSizeBytes = int64_t{1} << 40;
 
 }  // namespace
@@ -23,27 +23,18 @@ constexpr int64_t kMaxSizeBytes = int64_t{1} << 40;
 // factors). A number too large for 32 bits or any other letter after it
 // would size the table silently wrong, so those get a message and false.
 bool ReadSizeWithSuffix(const char* text, int64_t* size) {
-  const char* c = text;
-  while (*c == ' ' || *c == '\t') c++;
-  bool negative = false;
-  if (*c == '-' || *c == '+') negative = *c++ == '-';
-  const char* digits = c;
-  int64_t value = 0;
-  for (; *c >= '0' && *c <= '9'; c++) {
-    value = value * 10 + (*c - '0');
-    if (value > kMaxSizeArgument + 1) value = kMaxSizeArgument + 1;
-  }
-  if (c == digits) {  // no number at all reads as 0, below every minimum
+  const IntegerPrefix number = ReadIntegerPrefix(text);
+  if (!number.has_digits) {  // no number at all reads as 0, below every minimum
     *size = 0;
     return true;
   }
-  if (!negative && value > kMaxSizeArgument) {
+  if (number.saturated && number.value > 0) {
     printf("ERROR.  Size %s is out of range.\n", text);
     fflush(stdout);
     return false;
   }
-  if (negative) value = -value;
-  for (; *c; c++) {
+  int64_t value = number.value;
+  for (const char* c = number.end; *c; c++) {
     if (*c == '\n' || *c == '\r' || *c == ' ' || *c == '\t') {
       continue;  // a line's own end, as in the lines "level" runs
     } else if (*c == 'K' || *c == 'k') {

@@ -9,6 +9,7 @@
 #include "control/game_files.h"
 #include "control/game_history.h"
 #include "control/game_state.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "control/written_file.h"
 
@@ -75,7 +76,7 @@ void ShowLogEnd(long n, const char* target) {
   while (lines < kMaxCountedLines && NextLogPiece(log, piece, sizeof(piece))) lines++;
   rewind(log);
   for (long i = 0; i < lines && NextLogPiece(log, piece, sizeof(piece)); i++)
-    if (i >= lines - n) fprintf(out, "%s\n", piece);
+    if (lines - i <= n) fprintf(out, "%s\n", piece);
   fclose(log);
   if (out != stdout)
     CloseWrittenFile(out, target);
@@ -132,13 +133,13 @@ CommandResult LogCommand(SearchBlock*) {
     return kHandled;
   }
   if (isdigit(static_cast<unsigned char>(word[0]))) {
-    if (NextLogNumber == 0) NextLogNumber = atoi(word);
+    if (NextLogNumber == 0) NextLogNumber = ReadIntegerArgument(word);
     return kHandled;
   }
   char target[kWordSize];
   snprintf(target, sizeof(target), "%s", CommandWords[2]);
   if (target[0] && !IsWholeFileNameWord(2)) return kHandled;
-  ShowLogEnd(atol(word), target);
+  ShowLogEnd(ReadIntegerArgument(word), target);
   return kHandled;
 }
 

@@ -5,6 +5,9 @@
 extern int KibitzLevel;
 extern int EngineRating;    // default 2500
 extern int OpponentRating;  // default 2500
+// EngineRating - OpponentRating, held inside the int range: ratings are
+// stored as typed, so the two may lie far apart.
+int RatingDifference();
 extern int ServerChannel;
 extern char ServerChannelTitle[32];
 extern int ComputerOpponent;

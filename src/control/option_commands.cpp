@@ -1,8 +1,8 @@
 #include "control/option_commands.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/board.h"
@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "egtb/egtb.h"
 #include "eval/parameters.h"
@@ -56,7 +57,9 @@ CommandResult SetLevel(int* setting, int offset, const char* usage) {
     PrintAndFlush(usage);
     return kHandled;
   }
-  *setting = atoi(CommandWords[1]) + offset;
+  // The offset must not carry the largest level past the int range.
+  const int64_t level = int64_t{ReadIntegerArgument(CommandWords[1])} + offset;
+  *setting = level > INT_MAX ? INT_MAX : static_cast<int>(level);
   return kHandled;
 }
 
@@ -68,7 +71,7 @@ void AnnounceOutputForm() {
 // The draw score the ratings call for against the opponent.
 int DrawScoreForRatings() {
   if (ComputerOpponent) return 1;
-  const int d = EngineRating - OpponentRating;
+  const int d = RatingDifference();
   if (d < 0) return 20;
   if (d < 100) return 1;
   if (d < 300) return -20;
@@ -168,7 +171,7 @@ CommandResult LinelengthCommand(SearchBlock*) {
     PrintAndFlush("usage:  linelength <n>\n");
     return kHandled;
   }
-  if (CommandWordCount == 2) LineLength = atoi(CommandWords[1]);
+  if (CommandWordCount == 2) LineLength = ReadIntegerArgument(CommandWords[1]);
   printf("line length set to %d.\n", LineLength);
   fflush(stdout);
   return kHandled;
@@ -179,7 +182,7 @@ CommandResult NoiseCommand(SearchBlock*) {
     PrintAndFlush("usage:  noise <n>\n");
     return kHandled;
   }
-  NoiseLevel = atoi(CommandWords[1]);
+  NoiseLevel = ReadIntegerArgument(CommandWords[1]);
   PrintMasked(kShowGeneral, "noise level set to %d.\n", NoiseLevel);
   return kHandled;
 }
@@ -190,7 +193,7 @@ CommandResult TraceCommand(SearchBlock*) {
     PrintAndFlush("usage:  trace <depth>\n");
     return kHandled;
   }
-  TraceLevel = atoi(CommandWords[1]);
+  TraceLevel = ReadIntegerArgument(CommandWords[1]);
   printf("trace=%d\n", TraceLevel);
   fflush(stdout);
   return kHandled;
@@ -209,7 +212,7 @@ CommandResult ChannelCommand(SearchBlock*) {
     PrintAndFlush("usage:  channel <n> [title]\n");
     return kHandled;
   }
-  if (const int channel = atoi(CommandWords[1])) ServerChannel = channel;
+  if (const int channel = ReadIntegerArgument(CommandWords[1])) ServerChannel = channel;
   size_t n = 0;
   for (const char* c = CommandWords[2]; *c && n < sizeof(ServerChannelTitle) - 1; c++)
     if (*c != '*') ServerChannelTitle[n++] = *c;
@@ -235,8 +238,8 @@ CommandResult RatingCommand(SearchBlock*) {
     PrintAndFlush("usage:  rating <Vorlan> <opponent>\n");
     return kHandled;
   }
-  EngineRating = atoi(CommandWords[1]);
-  OpponentRating = atoi(CommandWords[2]);
+  EngineRating = ReadIntegerArgument(CommandWords[1]);
+  OpponentRating = ReadIntegerArgument(CommandWords[2]);
   if (EngineRating == 0 && OpponentRating == 0) {
     EngineRating = kDefaultEngineRating;
     OpponentRating = kDefaultOpponentRating;

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "board/game_side.h"
@@ -11,6 +10,7 @@
 #include "board/notation.h"
 #include "board/perft.h"
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 
 namespace {
@@ -31,11 +31,6 @@ int RatePerSecond(long long moves, float seconds) {
   return rate >= INT_MAX ? INT_MAX : static_cast<int>(rate);
 }
 
-int ArgumentAsInt(const char* word) {
-  const long value = strtol(word, nullptr, 10);
-  return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-}
-
 }  // namespace
 
 CommandResult PerftCommand(SearchBlock* tree) {
@@ -46,7 +41,7 @@ CommandResult PerftCommand(SearchBlock* tree) {
   }
   tree->ply_state[1] = tree->ply_state[0];
   tree->last[0] = tree->move_list;
-  const int depth = ArgumentAsInt(CommandWords[1]);
+  const int depth = ReadIntegerArgument(CommandWords[1]);
   if (depth < 1 || depth > kMaxPerftDepth) {
     PrintMasked(kShowGeneral, "usage:  perft <maxply>\n");
     return kHandled;

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "control/game_state.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "control/personality_file.h"
 #include "control/written_file.h"
@@ -33,7 +33,7 @@ bool RefuseValuesOutsideRange(int row, const int32_t* values, int count) {
 }
 
 CommandResult SetPersonalityRow() {
-  const int row = atoi(CommandWords[1]);
+  const int row = ReadIntegerArgument(CommandWords[1]);
   if (row < 0 || row >= kParameterRows || ParameterRowValueCount(row) == 0) {
     PrintMasked(kShowAlways, "ERROR.  evaluation term %d is not defined\n", row);
     return kHandled;
@@ -48,7 +48,7 @@ CommandResult SetPersonalityRow() {
       return kHandled;
     }
     const int32_t old_value = p.value[0];
-    const int32_t value = atoi(CommandWords[2]);
+    const int32_t value = ReadIntegerArgument(CommandWords[2]);
     if (RefuseValuesOutsideRange(row, &value, 1)) return kHandled;
     StorePersonalityParameter(row, &value, 1);
     if (!PersonalityLoading) PrintMasked(kShowGeneral, "%s old:%d  new:%d\n", p.description, old_value, p.value[0]);
@@ -60,7 +60,7 @@ CommandResult SetPersonalityRow() {
     return kHandled;
   }
   int32_t values[kMaxWords];
-  for (int i = 0; i < count; i++) values[i] = atoi(CommandWords[i + 2]);
+  for (int i = 0; i < count; i++) values[i] = ReadIntegerArgument(CommandWords[i + 2]);
   if (RefuseValuesOutsideRange(row, values, count)) return kHandled;
   StorePersonalityParameter(row, values, count);
   return kHandled;
@@ -92,7 +92,7 @@ CommandResult PersonalityCommand(SearchBlock*) {
 }
 
 CommandResult ScaleCommand(SearchBlock*) {
-  const int64_t percent = atoi(CommandWords[1]);
+  const int64_t percent = ReadIntegerArgument(CommandWords[1]);
   for (auto& rank : MaterialImbalanceTable)
     for (int32_t& entry : rank)
       // A wide product, kept inside the range of the evaluation's values.

@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/game_side.h"
+#include "board/score.h"
 #include "book/book.h"
 #include "control/display_state.h"
 #include "control/draw_resign_state.h"
@@ -13,6 +13,7 @@
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/loop_state.h"
 #include "control/mode_state.h"
 #include "control/opponent_state.h"
@@ -22,6 +23,10 @@
 #include "search/search_globals.h"
 
 namespace {
+
+// A resign threshold is in pawns. Beyond the mate score every threshold acts
+// alike, and the resign test's centipawn product stays inside an int.
+constexpr int kMaxResignPawns = kMateScore / 100 + 1;
 
 int ThreadsForBanner() { return MaxThreads > 1 ? MaxThreads : 1; }
 
@@ -61,7 +66,7 @@ CommandResult XboardCommand(SearchBlock*) {
 }
 
 CommandResult ProtoverCommand(SearchBlock*) {
-  const int version = atoi(CommandWords[1]);
+  const int version = ReadIntegerArgument(CommandWords[1]);
   if (version <= 0 || version > 3) {
     PrintMasked(kShowAlways, "ERROR, bogus xboard protocol version received.\n");
   } else if (version >= 2) {
@@ -93,7 +98,7 @@ CommandResult PingCommand(SearchBlock*) {
   if (PonderingFlag || AnalyzeMode)
     PrintMasked(kShowAlways, "pong %s\n", CommandWords[1]);
   else
-    PendingPingId = atoi(CommandWords[1]);
+    PendingPingId = ReadIntegerArgument(CommandWords[1]);
   return kHandled;
 }
 
@@ -207,8 +212,9 @@ CommandResult ResignCommand(SearchBlock*) {
     snprintf(ResultText, sizeof(ResultText), EngineColor ? "1-0" : "0-1");
     return kHandled;
   }
-  ResignThreshold = atoi(CommandWords[1]);
-  if (CommandWordCount == 3) ResignCount = atoi(CommandWords[2]);
+  const int pawns = ReadIntegerArgument(CommandWords[1]);
+  ResignThreshold = pawns > kMaxResignPawns ? kMaxResignPawns : pawns < -kMaxResignPawns ? -kMaxResignPawns : pawns;
+  if (CommandWordCount == 3) ResignCount = ReadIntegerArgument(CommandWords[2]);
   if (ResignThreshold)
     PrintMasked(kShowGeneral, "resign after %d consecutive moves with score < %d.\n", ResignCount, -ResignThreshold);
   else
@@ -241,7 +247,7 @@ CommandResult WildCommand(SearchBlock* tree) {
     fflush(stdout);
     return kHandled;
   }
-  if (atoi(CommandWords[1]) == 7) {
+  if (ReadIntegerArgument(CommandWords[1]) == 7) {
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "setboard 4k/5ppp/////PPP/3K/ w");
     DispatchCommandLine(tree);
   } else {

@@ -11,6 +11,7 @@
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/interpreter.h"
 #include "control/loop_state.h"
 #include "control/mode_state.h"
@@ -78,7 +79,7 @@ bool HandleOneLine(int ply) {
     return !XboardMode;
   }
   if (strcmp(CommandWords[0], "mn") == 0) {
-    if (CommandWordCount == 2) SetMoveNumber(atoll(CommandWords[1]));
+    if (CommandWordCount == 2) SetMoveNumber(ReadIntegerArgument(CommandWords[1]));
     return true;
   }
   if (strcmp(CommandWords[0], "?") == 0) {

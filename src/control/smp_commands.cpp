@@ -2,11 +2,10 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
-#include "control/time_commands.h"
 #include "search/search_globals.h"
 #include "search/smp.h"
 #include "search/spin_lock.h"
@@ -39,7 +38,7 @@ CommandResult SmpmtCommand(SearchBlock*) {
     printf("usage:  smpmt=<threads>\n");
     return kHandled;
   }
-  int threads = atoi(CommandWords[1]);
+  int threads = ReadIntegerArgument(CommandWords[1]);
   if (threads < 0) {
     PrintMasked(kShowAlways, "ERROR - the number of threads can not be negative.\n");
     return kHandled;

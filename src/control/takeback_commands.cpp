@@ -15,6 +15,7 @@
 #include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/output.h"
 #include "control/setup.h"
 #include "search/search_globals.h"
@@ -138,7 +139,7 @@ CommandResult ResetCommand(SearchBlock* tree) {
     fflush(stdout);
     return kHandled;
   }
-  ReplayToMoveNumber(tree, atoll(CommandWords[1]));
+  ReplayToMoveNumber(tree, ReadIntegerArgument(CommandWords[1]));
   return kHandled;
 }
 
@@ -148,6 +149,6 @@ CommandResult MnCommand(SearchBlock*) {
     fflush(stdout);
     return kHandled;
   }
-  SetMoveNumber(atoll(CommandWords[1]));
+  SetMoveNumber(ReadIntegerArgument(CommandWords[1]));
   return kHandled;
 }

@@ -11,6 +11,7 @@
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
+#include "control/integer_argument.h"
 #include "control/interpreter.h"
 #include "control/loop_state.h"
 #include "control/mode_state.h"
@@ -118,19 +119,6 @@ uint64_t AdaptiveSize(const char* text) {
 }
 
 }  // namespace
-
-int ReadIntegerArgument(const char* text) {
-  const char* c = text;
-  while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f' || *c == '\v') c++;
-  bool negative = false;
-  if (*c == '+' || *c == '-') negative = *c++ == '-';
-  int64_t value = 0;
-  for (; *c >= '0' && *c <= '9'; c++) {
-    value = value * 10 + (*c - '0');
-    if (value > static_cast<int64_t>(INT_MAX) + 1) value = static_cast<int64_t>(INT_MAX) + 1;
-  }
-  return ClampToRange(negative ? -value : value, INT_MIN, INT_MAX);
-}
 
 int ReadLevelMinutes(const char* text, int* whole_minutes) {
   const int minutes = ClampToRange(ReadIntegerArgument(text), 0, kMaxCommandTime / 6000);

@@ -15,8 +15,6 @@ constexpr int kMaxCommandTime = 360000000;
 // Largest move count of a time control; a sudden-death control counts 1000.
 constexpr int kMaxControlMoves = 1000;
 
-// A decimal integer read like atoi, but saturated at the 32-bit limits.
-int ReadIntegerArgument(const char* text);
 // Minutes, or m:ss as interfaces send them, as centiseconds (clamped).
 int ReadLevelMinutes(const char* text, int* whole_minutes);
 

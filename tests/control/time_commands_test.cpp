@@ -8,6 +8,7 @@
 
 #include "control/control_test_support.h"
 #include "control/game_state.h"
+#include "control/integer_argument.h"
 #include "control/interpreter.h"
 #include "control/time_commands.h"
 #include "test_support.h"
