@@ -1,6 +1,5 @@
 #include "control/opponent_commands.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "book/book.h"
@@ -57,9 +56,7 @@ CommandResult NameCommand(SearchBlock* tree) {
   StorePgnTagText(GameWtm ? PgnTags.white : PgnTags.black, CommandWords[1]);
   StorePgnTagText(GameWtm ? PgnTags.black : PgnTags.white, engine_name);
   PrintMasked(kShowGeneral, "Vorlan %s vs %s\n", VersionText, CommandWords[1]);
-  char name[kWordSize];
-  snprintf(name, sizeof(name), "%s", CommandWords[1]);
-  for (char* c = name; *c; c++) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+  const char* name = CommandWords[1];
   if (TournamentMode != 1) {
     if (FindPlayer(kListAK, name) >= 0) KibitzLevel = 4;
     if (FindPlayer(kListC, name) >= 0) {

@@ -6,6 +6,17 @@
 
 #include "control/game_state.h"
 
+namespace {
+
+// The four texts that may end a game's movetext.
+bool IsGameResultText(const char* text) {
+  for (const char* result : {"1-0", "0-1", "1/2-1/2", "*"})
+    if (strcmp(text, result) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 PgnTagTexts PgnTags = {"?", "?", "?", "????.??.??", "unknown", "", "Vorlan 22.8 KT", ""};
 
 char* PgnTagTextByName(const char* name) {
@@ -23,7 +34,12 @@ char* PgnTagTextByName(const char* name) {
   return nullptr;
 }
 
-void StorePgnTagText(char* tag, const char* value) { snprintf(tag, kPgnTagSize, "%s", value); }
+void StorePgnTagText(char* tag, const char* value) {
+  // The result is written after the moves of a saved or annotated game: any
+  // other text there would be read back as moves.
+  if (tag == ResultText && !IsGameResultText(value)) value = "*";
+  snprintf(tag, kPgnTagSize, "%s", value);
+}
 
 void WritePgnTagLine(FILE* out, const char* name, const char* value, const char* suffix) {
   fprintf(out, "[%s \"", name);

@@ -22,7 +22,8 @@ extern PgnTagTexts PgnTags;
 // ResultText for "Result"; nullptr for any other name.
 char* PgnTagTextByName(const char* name);
 
-// Stores value into a tag text (or ResultText), cut to 127 characters.
+// Stores value into a tag text (or ResultText), cut to 127 characters. A
+// result other than exactly "1-0", "0-1", "1/2-1/2" or "*" is stored as "*".
 void StorePgnTagText(char* tag, const char* value);
 
 // Writes [name "value"]suffix and a newline, with '"' and '\\' in the value

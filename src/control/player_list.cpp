@@ -1,5 +1,6 @@
 #include "control/player_list.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,8 +76,9 @@ int AddPlayer(int kind, const char* name) {
 }  // namespace
 
 int FindPlayer(int kind, const char* name) {
+  // Servers and interfaces send a name in whatever case its owner chose.
   for (int slot = 0; slot < kPlayerListSlots; slot++)
-    if (PlayerList.names[kind][slot] && strcmp(PlayerList.names[kind][slot], name) == 0) return slot;
+    if (PlayerList.names[kind][slot] && strcasecmp(PlayerList.names[kind][slot], name) == 0) return slot;
   return -1;
 }
 

@@ -15,7 +15,7 @@ struct PlayerLists {
 };
 extern PlayerLists PlayerList;
 
-// Slot of the first entry equal to name, or -1.
+// Slot of the first entry equal to name whatever the case of its letters, or -1.
 int FindPlayer(int kind, const char* name);
 
 CommandResult ListCommand(SearchBlock* tree);

@@ -20,6 +20,19 @@ int FenPieceCode(char c) {
 
 bool CharIn(char c, const char* set) { return c && strchr(set, c); }
 
+// A field of digits only: a move counter, never a castling or en-passant field.
+bool IsCounterField(const char* field) { return field[0] && strspn(field, "0123456789") == strlen(field); }
+
+// The count of fields read: they end where the move counters begin. A FEN
+// may leave out the fields it has no use for: xboard sends the positions of
+// a variant without castling with no castling field.
+int FieldsBeforeCounters(int count, char** words) {
+  constexpr int kCastlingField = 2, kEnPassantField = 3;
+  for (int field = kCastlingField; field <= kEnPassantField; field++)
+    if (count > field && IsCounterField(words[field])) return field;
+  return count;
+}
+
 }  // namespace
 
 void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stored_text) {
@@ -49,6 +62,7 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
     file += width;
   }
 
+  count = FieldsBeforeCounters(count, words);
   if (count > 1 && words[1][0] == 'w') {
     side = 1;
   } else if (count > 1 && words[1][0] == 'b') {

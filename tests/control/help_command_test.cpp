@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "board/make_move.h"
+#include "board/notation.h"
 #include "control/engine_process.h"
 #include "control/interpreter.h"
+#include "control/setup.h"
 #include "test_support.h"
 
 namespace {
@@ -157,6 +160,100 @@ TEST(HelpCommand, FirstSectionTopicsAndAMissingFile) {
   // A line for every command of the program.
   for (const char* word : {"savegame", "personality", "display", "list", "help", "xboard", "smpmt"})
     EXPECT_NE(first.find("\n  " + std::string(word)), std::string::npos) << word;
+}
+
+// text with each line break and the indentation after it as one blank.
+std::string Unwrapped(const std::string& text) {
+  std::string flat;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '\n') {
+      flat += text[i];
+      continue;
+    }
+    flat += ' ';
+    while (i + 1 < text.size() && text[i + 1] == ' ') i++;
+  }
+  return flat;
+}
+
+// The words force and new typed while the engine thinks on its own move:
+// the move is played at once; force is not carried out, new is, after it.
+TEST(HelpCommand, ForceAndNewTellWhatHappensWhileTheEngineThinks) {
+  const std::string dir = MakeTempDirectory();
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, kProjectDirectory);
+  engine.Send("help force\nhelp @@1\nhelp new\nhelp @@2\nquit\n");
+  ASSERT_EQ(engine.WaitExit(30), 0);
+  const std::string out = Unwrapped(engine.Output());
+  // Each answer ends at the sorry line of the marker topic after it.
+  const size_t force_end = out.find("\"@@1\""), new_end = out.find("\"@@2\"");
+  ASSERT_NE(force_end, std::string::npos) << out;
+  ASSERT_NE(new_end, std::string::npos) << out;
+  const std::string force_help = out.substr(0, force_end), new_help = out.substr(force_end, new_end - force_end);
+  EXPECT_NE(force_help.find("Typed while the engine thinks on its own move, force only makes it play its move at "
+                            "once, the best found so far, and is not carried out: force mode stays off"),
+            std::string::npos)
+      << force_help;
+  EXPECT_NE(force_help.find("While the engine ponders or analyses, its search stops and force is carried out."),
+            std::string::npos)
+      << force_help;
+  EXPECT_NE(new_help.find("Typed while the engine thinks on its own move, new first makes it play its move at once, "
+                          "the best found so far; the new game begins after that move."),
+            std::string::npos)
+      << new_help;
+}
+
+// What those sections say, in an xboard session: each word arrives while the
+// engine thinks on a long search of its own move.
+TEST(HelpCommand, ForceAndNewWhileTheEngineThinksDoWhatTheHelpSays) {
+  const std::string dir = MakeTempDirectory();
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+  int ping = 0;
+  // Sends lines and a ping; answers the engine's output up to the pong.
+  auto step = [&](const std::string& lines) {
+    const std::string pong = "pong " + std::to_string(++ping) + "\n";
+    engine.Mark();
+    const size_t from = engine.MarkPosition();
+    engine.Send(lines + "ping " + std::to_string(ping) + "\n");
+    EXPECT_TRUE(engine.WaitForText(pong, 120)) << engine.Output().substr(from);
+    const std::string text = engine.Output().substr(from);
+    return text.substr(0, text.find(pong));
+  };
+  // A status line is answered only inside a running search.
+  auto think = [&] {
+    engine.Mark();
+    engine.Send("go\n.\n");
+    return engine.WaitForText("stat01: ", 60);
+  };
+  auto played = [](const std::string& text) {
+    const size_t at = text.find("move ");
+    return at == std::string::npos ? std::string() : text.substr(at + 5, text.find('\n', at) - at - 5);
+  };
+  step("xboard\nprotover 2\nnew\neasy\nst 600\n");
+
+  ASSERT_TRUE(think()) << engine.Output();
+  std::string text = step("force\n");
+  const std::string first = played(text);
+  ASSERT_FALSE(first.empty()) << "force plays the move at once\n" << text;
+  // Force mode stays off: the engine answers the opponent's move.
+  SearchBlock* tree = TestBlock();
+  SetStandardStartPosition(tree);
+  std::string move = first;
+  const MoveCode engine_move = ParseMoveText(tree, move.data(), 0, 1, 1, 0);
+  ASSERT_NE(engine_move, 0) << first;
+  PlayMoveAtRoot(tree, engine_move, 1);
+  MoveCode moves[256];
+  ASSERT_GT(GenerateLegalMoves(tree, 0, 0, moves), 0);
+  text = step("st 1\n" + std::string(MoveToShortAlgebraic(tree, moves[0], 0, 0)) + "\n");
+  EXPECT_FALSE(played(text).empty()) << "force was not carried out\n" << text;
+
+  step("new\nst 600\n");
+  ASSERT_TRUE(think()) << engine.Output();
+  text = step("new\n");
+  EXPECT_FALSE(played(text).empty()) << "new plays the move at once\n" << text;
+  EXPECT_NE(text.find("\ntellicsnoalias set 1 "), std::string::npos) << "then the new game begins\n" << text;
+  EXPECT_EQ(step("savepos\n"), "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\nFEN save complete.\n");
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.WaitExit(30), 0);
 }
 
 // At a terminal, with the engine idle, the pages wait for a line each.

@@ -143,7 +143,7 @@ TEST_F(OptionCommands, PlayerListsAndTheOpponentsName) {
   EXPECT_EQ(BookWidth, 3);
   EXPECT_STREQ(PgnTags.white, "Rival");
   EXPECT_STREQ(PgnTags.black, "Vorlan 22.8 KT");
-  Dispatch("list GM clear +Rival");
+  Dispatch("list GM clear");
   EXPECT_EQ(Dispatch("name Rival"),
             "Vorlan 22.8 KT vs Rival\ntellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n");
   Dispatch("mode tournament");
@@ -152,6 +152,42 @@ TEST_F(OptionCommands, PlayerListsAndTheOpponentsName) {
             "Vorlan 22.8 KT vs rival\ntellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n");
   ResignThreshold = 9;
   BookWidth = 5;
+}
+
+// A name matches a list entry whatever the case of either, for name and for
+// removing.
+TEST_F(OptionCommands, PlayerListNamesMatchWhateverTheirCase) {
+  const int saved[] = {BookWidth, ResignThreshold, ResignCount, AcceptDrawOffers, DrawOfferCount};
+  const std::string hello = "tellicsnoalias kibitz Hello from Vorlan v22.8 KT! (1 cpus)\n";
+  const struct {
+    const char* entry;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"Smith", "Smith", true}, {"smith", "SMITH", true},  {"SMITH", "smith", true},
+      {"Smith", "sMiTh", true}, {"Smith", "Smyth", false}, {"Smith", "Smit", false},
+  };
+  GameWtm = 1;
+  for (const auto& c : cases) {
+    Dispatch(std::string("list GM clear +") + c.entry);
+    EXPECT_EQ(Dispatch(std::string("name ") + c.name),
+              std::string("Vorlan 22.8 KT vs ") + c.name + "\n" + (c.matches ? "playing a GM!\n" : "") + hello)
+        << c.entry << " / " << c.name;
+  }
+  const char* removal[][2] = {
+      {"list GM clear +Smith +Jones", "Smith added to GM list.\nJones added to GM list.\n"},
+      {"list GM +SMITH", "Warning: SMITH is already in GM list.\nSMITH added to GM list.\n"},
+      {"list GM -smith -JONES", "smith removed from GM list.\nJONES removed from GM list.\n"},
+      {"list GM", "GM List:\nSMITH\n"},
+      {"list GM -sMITH", "sMITH removed from GM list.\n"},
+      {"list GM", "GM List:\n"},
+  };
+  for (const auto& step : removal) EXPECT_EQ(Dispatch(step[0]), step[1]) << step[0];
+  BookWidth = saved[0];
+  ResignThreshold = saved[1];
+  ResignCount = saved[2];
+  AcceptDrawOffers = saved[3];
+  DrawOfferCount = saved[4];
 }
 
 TEST_F(OptionCommands, SpecialPlayerBringsItsBookAndPersonality) {

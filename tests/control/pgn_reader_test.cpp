@@ -1,6 +1,7 @@
 #include "control/pgn_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "control/control_test_support.h"
+#include "control/engine_process.h"
 #include "control/game_state.h"
 #include "control/pgn_tags.h"
 #include "control/setup.h"
@@ -125,6 +127,71 @@ TEST_F(PgnReader, TagsMatchTheirNamesExactlyAndAreCut) {
   EXPECT_EQ(std::string(PgnTags.site), long_value.substr(0, 127));
   EXPECT_STREQ(PgnTags.round, saved_tags_.round);
   EXPECT_STREQ(ResultText, "1-0");
+}
+
+// The result is written after the moves: only a game result is kept.
+TEST_F(PgnReader, ResultTagKeepsOnlyAGameResult) {
+  const struct {
+    const char* tag;
+    const char* result;
+  } cases[] = {
+      {"1-0", "1-0"}, {"0-1", "0-1"}, {"1/2-1/2", "1/2-1/2"}, {"*", "*"},   {" 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#", "*"},
+      {"1-0 ", "*"},  {" 0-1", "*"},  {"1/2", "*"},           {"½-½", "*"}, {"", "*"},
+  };
+  for (const auto& c : cases) {
+    snprintf(ResultText, sizeof(ResultText), "1-0");
+    ReadAll(std::string("[Result \"") + c.tag + "\"]\n", kPgnSkipGroups);
+    EXPECT_STREQ(ResultText, c.result) << c.tag;
+  }
+}
+
+// pgn-extract's path, or "" when it is not installed (Debian keeps it in /usr/games).
+std::string PgnExtractPath() {
+  for (const char* dir : {"/usr/bin", "/usr/games", "/usr/local/bin"}) {
+    const std::string path = std::string(dir) + "/pgn-extract";
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A result tag holding moves: the game read and saved, and the game
+// annotated, end their movetext with "*", and read back as the two moves.
+TEST(PgnResultTag, SavedAndAnnotatedGamesEndWithAStar) {
+  const std::string dir = MakeTempDirectory();
+  const std::string game = dir + "/game.pgn", saved = dir + "/saved.pgn", annotated = game + ".can";
+  const std::string fixture = ReadTextFile(std::string(VORLAN_TEST_DATA) + "/result_tag_moves.pgn");
+  ASSERT_NE(fixture.find("[Result \" 2. Qh5"), std::string::npos);
+  FILE* f = fopen(game.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(fixture.c_str(), f);
+  fclose(f);
+  const EngineRun run = RunEngine("read " + game + "\nsavegame " + saved + "\nannotate " + game +
+                                  " w 1 0.5 0.05\nnew\nread " + saved + "\nsavepos\nquit\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string after = "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -\nFEN save complete.";
+  EXPECT_NE(run.output.find(after), std::string::npos) << run.output;
+  const std::string pgn = ReadTextFile(saved), can = ReadTextFile(annotated);
+  EXPECT_NE(pgn.find("[Result \"*\"]\n"), std::string::npos) << pgn;
+  const std::string saved_end = "\n\n1. e4 e5 *\n", annotated_end = "\n  1.      e4      e5\n\n       * \n";
+  ASSERT_GT(pgn.size(), saved_end.size()) << pgn;
+  EXPECT_EQ(pgn.substr(pgn.size() - saved_end.size()), saved_end) << pgn;
+  EXPECT_NE(can.find("[Result \"*\"]\n"), std::string::npos) << can;
+  ASSERT_GT(can.size(), annotated_end.size()) << can;
+  EXPECT_EQ(can.substr(can.size() - annotated_end.size()), annotated_end) << can;
+  EXPECT_EQ(pgn.find("Qh5"), std::string::npos) << pgn;
+  EXPECT_EQ(can.find("Qh5"), std::string::npos) << can;
+  const std::string judge = PgnExtractPath();
+  if (judge.empty()) GTEST_SKIP() << "pgn-extract is not installed (Debian package pgn-extract)";
+  for (const std::string& path : {saved, annotated}) {
+    const std::string command = judge + " -s -C -N -V --notags " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) text.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    EXPECT_EQ(text, "1. e4 e5 *\n\n") << path;
+  }
 }
 
 TEST_F(PgnReader, FenTagSetsThePositionUpBeforeTheFirstMove) {

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "board/notation.h"
 #include "board/perft.h"
 #include "control/consistency.h"
 #include "control/control_test_support.h"
+#include "control/engine_process.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/interpreter.h"
@@ -204,6 +206,38 @@ TEST_F(SetupCommands, FlipAndFlopMirrorThePosition) {
     ExpectConsistent();
     EXPECT_EQ(Perft(3), before) << c.fen << " " << c.mirror;
   }
+}
+
+// The variant the engine announces: xboard sends its positions without a
+// castling field. The engine sets the position up and plays from it.
+TEST(XboardSetup, NocastlePositionIsSetUpAndPlayedFrom) {
+  const std::string fen = "qrknnrbb/pppppppp/8/8/8/8/PPPPPPPP/QRKNNRBB w - 0 1";
+  const std::string dir = MakeTempDirectory();
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+  engine.Send("xboard\nprotover 2\nnew\nvariant nocastle\nforce\nsetboard " + fen + "\nsavepos\nping 1\n");
+  ASSERT_TRUE(engine.WaitForText("pong 1\n", 30)) << engine.Output();
+  const std::string& out = engine.Output();
+  EXPECT_NE(out.find("command=[variant nocastle]\n"
+                     "setboard qrknnrbb/pppppppp/8/8/8/8/PPPPPPPP/QRKNNRBB w - -\nFEN save complete.\npong 1\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("bad"), std::string::npos) << out;
+  engine.Mark();
+  engine.Send("sd 3\ngo\n");
+  const size_t from = engine.MarkPosition();
+  const auto move_line = [from](const std::string& t) {
+    const size_t at = t.find("move ", from);
+    return at != std::string::npos && t.find('\n', at) != std::string::npos;
+  };
+  ASSERT_TRUE(engine.WaitFor(move_line, 120)) << engine.Output();
+  const std::string& played = engine.Output();
+  const size_t at = played.find("move ", from) + 5;
+  std::string move = played.substr(at, played.find('\n', at) - at);
+  SearchBlock* tree = TestBlock();
+  SetupFen(tree, fen);
+  EXPECT_NE(ParseMoveText(tree, move.data(), 0, 1, 1, 0), 0) << move << " is no move of " << fen;
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.WaitExit(30), 0);
 }
 
 }  // namespace

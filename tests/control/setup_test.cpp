@@ -3,6 +3,7 @@
 #include <string>
 
 #include "control/game_state.h"
+#include "control/position_save.h"
 #include "control/setup.h"
 #include "test_support.h"
 
@@ -41,6 +42,14 @@ TEST(FenSetup, ErrorsPrintTheirMessagesAndFallBack) {
        "enpassant status is bad (must be on 3rd/6th rank only.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
       {"4k3/8/8/8/8/8/8/4K3 w X", "castling status is bad.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
       {"4k3/8/8/8/8/8/8/4K3 w - z9", "enpassant status is bad.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
+      // The counters after a bad field do not hide it.
+      {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1", "enpassant status is bad.\nbad string = \"4k3/8/8/8/8/8/8/4K3\"\n"},
+      {"qrknnrbb/pppppppp/8/8/8/8/PPPPPPPP/QRKNNRBB w KQkq 0 1",
+       "ERROR-- castling status does not match board position\n"
+       "ERROR-- castling status does not match board position\n"
+       "ERROR-- castling status does not match board position\n"
+       "ERROR-- castling status does not match board position\n"
+       "bad string = \"qrknnrbb/pppppppp/8/8/8/8/PPPPPPPP/QRKNNRBB\"\n"},
       {"4k3/pppppppp/p7/8/8/8/8/4K3 w",
        "illegal position, too many black pawns\nbad string = \"4k3/pppppppp/p7/8/8/8/8/4K3\"\n"},
       {"P3k3/8/8/8/8/8/8/4K3 w",
@@ -84,6 +93,36 @@ TEST(FenSetup, CastlingAndEnPassantFields) {
   SetupFen(tree, "4k3/8/8/8/3pP3/8/8/4K3 w - e3");  // wrong side to move for that target
   EXPECT_EQ(tree->ply_state[0].enpassant_target, 0);
   EXPECT_EQ(SetupOutput(tree, "4k3/8/8/8/8/8/8/4K3 w - - 12 40 extra words"), "");
+}
+
+// A number where the castling or en-passant field would stand begins the
+// move counters: the fields before it are read, the missing ones are empty.
+TEST(FenSetup, FieldsEndWhereTheCountersBegin) {
+  SearchBlock* tree = TestBlock();
+  const struct {
+    const char* fen;
+    const char* position;  // as savepos writes it
+  } cases[] = {
+      // xboard's nocastle variant: no castling field.
+      {"qrknnrbb/pppppppp/8/8/8/8/PPPPPPPP/QRKNNRBB w - 0 1", "qrknnrbb/pppppppp/8/8/8/8/PPPPPPPP/QRKNNRBB w - -"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq 0 1",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w -", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -"},
+      // Counters right after the side: no castling and no en-passant field.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - -"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 12", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -"},
+      // Short ranks and an extra rank stay lenient with the counters too.
+      {"4k/8/8/8/8/8/8/4K/8 w - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetupOutput(tree, c.fen), "") << c.fen;
+    char fen[128];
+    FormatPositionFen(tree, GameWtm, fen, sizeof(fen));
+    EXPECT_STREQ(fen, c.position) << c.fen;
+  }
 }
 
 TEST(FenSetup, StoredTextIsUsedByTheReset) {
