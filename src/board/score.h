@@ -1,6 +1,8 @@
-// Named scores: the mate score and its bounds, the search windows and the
-// alpha beyond which futility pruning stops.
+// Named scores: the mate score and its bounds, the search windows, the
+// alpha beyond which futility pruning stops and the evaluation's bound.
 #pragma once
+
+#include <cstdint>
 
 // Mate at ply p scores p - kMateScore for the mated side.
 constexpr int kMateScore = 32768;
@@ -31,3 +33,15 @@ constexpr int kMatedAtRoot = -MateIn(1);
 
 // With |alpha| beyond this the window holds mate scores: no futility pruning.
 constexpr int kFutilityAlphaLimit = 32267;
+
+// Every static evaluation, and every term of it that `score` shows, stays
+// within this bound, whatever the personality: an evaluation must never read
+// as a mate, nor open a window that looks like a mate window.
+constexpr int kEvaluationLimit = 30000;
+static_assert(kEvaluationLimit < kFutilityAlphaLimit && kFutilityAlphaLimit < kMateBound,
+              "evaluations lie below the mate scores");
+
+// The nearest value to v within the evaluation bound (v may be a wide product).
+constexpr int BoundedEvaluation(int64_t v) {
+  return v > kEvaluationLimit ? kEvaluationLimit : (v < -kEvaluationLimit ? -kEvaluationLimit : static_cast<int>(v));
+}

@@ -20,9 +20,10 @@ struct TermChange {
 };
 
 // ScoreToText reuses one buffer, so each text is copied out before the next.
+// A term is shown within the evaluation's bound, as the total is.
 struct ScoreText {
   char text[16];
-  explicit ScoreText(int value) { snprintf(text, sizeof text, "%s", ScoreToText(value, 1)); }
+  explicit ScoreText(int value) { snprintf(text, sizeof text, "%s", ScoreToText(BoundedEvaluation(value), 1)); }
 };
 
 void PrintRow(const char* label_format, int phase, const TermChange (&change)[2]) {

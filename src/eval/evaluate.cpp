@@ -3,6 +3,7 @@
 #include "board/bits.h"
 #include "board/game_side.h"
 #include "board/messages.h"
+#include "board/score.h"
 #include "board/tables.h"
 #include "eval/eval_internal.h"
 #include "eval/parameters.h"
@@ -97,6 +98,14 @@ int AttackingMaterial(const SearchBlock* tree, int side) {
 }
 
 int Blend(int phase, int mg, int eg) { return (phase * mg + (62 - phase) * eg) / 62; }
+
+// The result for the side to move, within the evaluation's bound: extreme
+// personalities can push the sum of the terms far beyond the mate scores.
+// Bounding keeps order, so a lazy exit still agrees with the full value.
+int ForSideToMove(int wtm, int v) {
+  v = BoundedEvaluation(v);
+  return wtm ? v : -v;
+}
 
 }  // namespace
 
@@ -270,7 +279,7 @@ int EvaluatePosition(SearchBlock* tree, int ply, int wtm, int alpha, int beta) {
       if (e > draw && !(can_win & 1)) e = e / 4;
       if (e < draw && !(can_win & 2)) e = e / 4;
       tree->score_eg = e;
-      return wtm ? e : -e;
+      return ForSideToMove(wtm, e);
     }
   } else {
     // 7. Pawn structure from the cache, then the passed pawns and races.
@@ -336,5 +345,5 @@ int EvaluatePosition(SearchBlock* tree, int ply, int wtm, int alpha, int beta) {
     v = (101 - counter) * v / 20 + draw;
   }
 
-  return wtm ? v : -v;
+  return ForSideToMove(wtm, v);
 }

@@ -21,6 +21,7 @@ void BuildKingSafetyTable();
 extern int32_t TrojanCheckFlag;
 int RefreshTrojanCheckFlag(SearchBlock* tree);
 
+// For the side to move, always within kEvaluationLimit (board/score.h).
 int EvaluatePosition(SearchBlock* tree, int ply, int wtm, int alpha, int beta);
 
 // Material.

@@ -1,5 +1,6 @@
 // The king term: the king's square, its pawn shelter against the pressure of
 // the enemy pieces, and the trojan-horse threat.
+#include "board/score.h"
 #include "board/tables.h"
 #include "eval/eval_internal.h"
 #include "eval/evaluate.h"
@@ -10,11 +11,15 @@ using namespace eval_detail;
 
 int32_t KingSafetyTable[16][16];
 
+// Rows 94 and 95 at their limits would make entries far beyond the mate
+// scores: every entry is kept within the evaluation's bound.
 void BuildKingSafetyTable() {
   for (int i = 0; i < 16; i++)
-    for (int j = 0; j < 16; j++)
-      KingSafetyTable[i][j] =
-          ((((KingSafetyShieldVector[i] + 100) * (KingSafetyTropismVector[j] + 100)) / 100) * 180 - 18000) / 100;
+    for (int j = 0; j < 16; j++) {
+      const int64_t shield = KingSafetyShieldVector[i] + 100;
+      const int64_t pressure = KingSafetyTropismVector[j] + 100;
+      KingSafetyTable[i][j] = BoundedEvaluation(((shield * pressure / 100) * 180 - 18000) / 100);
+    }
 }
 
 namespace {

@@ -6,6 +6,12 @@
 // pressure 3 + 3 give KingSafetyTable[4][6] = 75).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "board/score.h"
+#include "control/engine_process.h"
 #include "control/game_state.h"
 #include "eval/eval_test_support.h"
 
@@ -125,4 +131,86 @@ TEST(ScoreCommand, LeavesPawnRecordMatchingItsKey) {
   EXPECT_EQ(after_score.passed_files[1], tree->pawn_score.passed_files[1]);
   ScoreOutput(tree, fen);
   EXPECT_EQ(EvaluateFen(tree, fen), fresh);
+}
+
+namespace {
+
+// Rows of a filed report, each inside its range: the king-safety table they
+// built reached 40140 centipawns, beyond the mate scores, so `sd 3` reported
+// a mate for 1. e4 and printed hundreds of megabytes of fail-high lines, and
+// `score` showed the king term and the total as infinity.
+constexpr char kReportedRows[] =
+    "personality  22 32 15\n"
+    "personality  53 0 3 3 2 1 0 0 4\n"
+    "personality  54 1 31 20 0\n"
+    "personality  94 0 1 2 3100 60 40 10 0 0 0 0 0 0 10 40 60\n"
+    "personality  95 0 1 2 3 4 5 11 20 32 47 640 -20 20 0 60 600\n"
+    "personality 112       0\n";
+// Far beyond what either step needs, so that only a step that never ends
+// runs into it; and far beyond the few kilobytes a depth-3 search prints.
+constexpr double kStepLimit = 120;
+constexpr size_t kOutputCap = 1 << 20;
+
+// The text of the value v as the search and `score` print it.
+std::string Pawns(int v) {
+  char text[16];
+  snprintf(text, sizeof text, "%7.2f", v / 100.0);
+  return text;
+}
+
+// Whether text, read by format, holds a number of pawns within the bound.
+bool WithinTheBound(const char* text, const char* format) {
+  double pawns;
+  return sscanf(text, format, &pawns) == 1 && std::isfinite(pawns) && std::fabs(pawns) <= kEvaluationLimit / 100.0;
+}
+
+}  // namespace
+
+TEST(ScoreCommand, ReportedPersonalitySearchesAndScoresBelowMate) {
+  const std::string dir = MakeTempDirectory();
+  const std::string file = dir + "/reported.cpf";
+  FILE* f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "%sexit\n", kReportedRows);
+  fclose(f);
+  for (const std::string& load : {std::string(kReportedRows), "personality load " + file + "\n"}) {
+    EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
+    engine.Send("ponder off\nnoise 0\n" + load);
+    engine.Mark();
+    const size_t from = engine.MarkPosition();
+    engine.Send("sd 3\ngo\n");
+    const auto ended_or_flooded = [&](const std::string& t) {
+      return t.find("time used:", from) != std::string::npos || t.size() - from > kOutputCap;
+    };
+    ASSERT_TRUE(engine.WaitFor(ended_or_flooded, kStepLimit)) << load;
+    const std::string search = engine.Output().substr(from);
+    ASSERT_LT(search.size(), kOutputCap) << load;
+    ASSERT_NE(search.find("time used:"), std::string::npos) << load << search;
+    EXPECT_EQ(search.find("Mat"), std::string::npos) << load << search;
+    EXPECT_EQ(search.find("infnty"), std::string::npos) << load << search;
+    // The last iteration's score is an evaluation, not a mate.
+    const size_t last = search.find(" 3-> ");
+    ASSERT_NE(last, std::string::npos) << search;
+    EXPECT_TRUE(WithinTheBound(search.c_str() + last, " 3-> %*s %lf")) << search;
+
+    // After 1. e4 e5 2. Nf3 the white king's term is held at the bound.
+    engine.Mark();
+    engine.Send("setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\nscore\n");
+    const size_t score_from = engine.MarkPosition();
+    const auto total_printed = [&](const std::string& t) {
+      const size_t total = t.find("total..........", score_from);
+      return total != std::string::npos && t.find('\n', total) != std::string::npos;
+    };
+    ASSERT_TRUE(engine.WaitFor(total_printed, kStepLimit)) << engine.Output();
+    const std::string score = engine.Output().substr(score_from);
+    EXPECT_EQ(score.find("infnty"), std::string::npos) << score;
+    EXPECT_EQ(score.find("Mat"), std::string::npos) << score;
+    EXPECT_NE(score.find("kings..........-237.87  | " + Pawns(-kEvaluationLimit) + " " + Pawns(-kEvaluationLimit) +
+                         "   -0.40  |   62.13   62.13    0.40  |\n"),
+              std::string::npos)
+        << score;
+    EXPECT_TRUE(WithinTheBound(score.c_str() + score.find("total.........."), "total.......... %lf")) << score;
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.WaitExit(kStepLimit), 0);
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "board/score.h"
 #include "control/control_test_support.h"
 #include "eval/parameters.h"
 #include "eval_test_support.h"
@@ -103,13 +104,15 @@ TEST(ParameterTable, StoreClampsAndRejects) {
   EXPECT_EQ(StorePersonalityParameter(-1, two, 1), -1);
 
   // Values that would overflow the king-safety products are clamped, and the
-  // table is rebuilt at once.
+  // table is rebuilt at once: an entry inside the evaluation's bound follows
+  // the formula, one beyond it (54360 here) is held at the bound.
   int32_t huge[16];
   for (int i = 0; i < 16; i++) huge[i] = 2000000000;
   EXPECT_EQ(StorePersonalityParameter(94, huge, 16), 16);
   EXPECT_EQ(KingSafetyShieldVector[15], kParameterValueLimit);
-  EXPECT_EQ(KingSafetyTable[15][15], ((((kParameterValueLimit + 100) * 300) / 100) * 180 - 18000) / 100);
-  EXPECT_GT(KingSafetyTable[15][15], 0);
+  EXPECT_EQ(KingSafetyTable[15][0], ((((kParameterValueLimit + 100) * 100) / 100) * 180 - 18000) / 100);
+  EXPECT_GT(((((kParameterValueLimit + 100) * 300) / 100) * 180 - 18000) / 100, kEvaluationLimit);
+  EXPECT_EQ(KingSafetyTable[15][15], kEvaluationLimit);
 }
 
 TEST(ParameterTable, BuiltInValuesLieInsideTheirRanges) {
