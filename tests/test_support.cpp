@@ -111,3 +111,9 @@ std::vector<PerftRecord> ReadPerftData() {
   }
   return records;
 }
+
+int CountOccurrences(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}

@@ -27,6 +27,9 @@ int SetupFen(SearchBlock* tree, const std::string& fen);
 // The whole text of a file ("" when it cannot be read).
 std::string ReadTextFile(const std::string& path);
 
+// How often needle stands in text, overlapping places counted.
+int CountOccurrences(const std::string& text, const std::string& needle);
+
 // One position of tests/data/perft.epd: its FEN fields, its id and the leaf
 // count given for each depth.
 struct PerftRecord {

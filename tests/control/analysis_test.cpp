@@ -9,12 +9,6 @@
 
 namespace {
 
-size_t CountOf(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
-}
-
 class Analysis : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = MakeTempDirectory(); }
@@ -24,8 +18,8 @@ class Analysis : public ::testing::Test {
 TEST_F(Analysis, AnalyzeWhileAnalysingChangesNothing) {
   const struct {
     const char* input;
-    size_t notices;    // "already in analyze mode." lines (none in xboard mode)
-    size_t completes;  // "analyze complete." lines
+    int notices;    // "already in analyze mode." lines (none in xboard mode)
+    int completes;  // "analyze complete." lines
   } cases[] = {
       {"log off\nanalyze\nanalyze\nexit\nquit\n", 1, 1},
       {"log off\nanalyze\nanalyze\nquit\n", 1, 0},
@@ -40,9 +34,9 @@ TEST_F(Analysis, AnalyzeWhileAnalysingChangesNothing) {
     engine.CloseInput();
     EXPECT_EQ(engine.WaitExit(60), 0) << c.input << engine.Output();
     const std::string& out = engine.Output();
-    EXPECT_EQ(CountOf(out, "Analyze Mode: type \"exit\" to terminate.\n"), 1u) << c.input << out;
-    EXPECT_EQ(CountOf(out, "already in analyze mode.\n"), c.notices) << c.input << out;
-    EXPECT_EQ(CountOf(out, "analyze complete.\n"), c.completes) << c.input << out;
+    EXPECT_EQ(CountOccurrences(out, "Analyze Mode: type \"exit\" to terminate.\n"), 1) << c.input << out;
+    EXPECT_EQ(CountOccurrences(out, "already in analyze mode.\n"), c.notices) << c.input << out;
+    EXPECT_EQ(CountOccurrences(out, "analyze complete.\n"), c.completes) << c.input << out;
   }
 }
 
@@ -53,7 +47,7 @@ TEST_F(Analysis, ExitAfterARepeatedAnalyzeLeavesAnalysisWithTheGame) {
   engine.Send("xboard\nprotover 2\nnew\nforce\nanalyze\ne4\nanalyze\nexit\nsavepos p.fen\nsd 2\ngo\nping 1\n");
   ASSERT_TRUE(engine.WaitForText("pong 1\n", 60)) << engine.Output();
   const std::string& out = engine.Output();
-  EXPECT_EQ(CountOf(out, "analyze complete.\n"), 1u) << out;
+  EXPECT_EQ(CountOccurrences(out, "analyze complete.\n"), 1) << out;
   EXPECT_EQ(ReadTextFile(dir_ + "/p.fen"), "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -\nexit\n");
   const size_t move = out.find("\nmove ", out.find("analyze complete.\n"));
   ASSERT_NE(move, std::string::npos) << out;

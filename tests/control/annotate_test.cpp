@@ -31,12 +31,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   fclose(f);
 }
 
-int CountOccurrences(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
-}
-
 // Standard output and error of a shell command, and its exit status.
 std::string RunTool(const std::string& command, int* status) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");

@@ -18,12 +18,6 @@ namespace {
 constexpr char kStalemate[] = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 constexpr char kMated[] = "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1";
 
-size_t CountOf(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
-}
-
 // The word after the first occurrence of tag in text, or "".
 std::string WordAfter(const std::string& text, const std::string& tag) {
   const size_t at = text.find(tag);
@@ -80,13 +74,13 @@ TEST_F(EngineMove, NodeLimitStillPlaysALegalMove) {
     ASSERT_NE(pong, std::string::npos) << sn << out;
     const std::string first = out.substr(0, pong);
     EXPECT_TRUE(LegalAtStart(WordAfter(first, "\nmove "))) << sn << first;
-    EXPECT_EQ(CountOf(out, "stalemate"), 0u) << sn << out;
-    EXPECT_EQ(CountOf(out, "1/2-1/2"), 0u) << sn << out;
+    EXPECT_EQ(CountOccurrences(out, "stalemate"), 0) << sn << out;
+    EXPECT_EQ(CountOccurrences(out, "1/2-1/2"), 0) << sn << out;
     EXPECT_NE(WordAfter(out.substr(pong), "\nmove "), "") << sn << "the game goes on: " << out.substr(pong);
 
     out = Run("log off\n" + sn + "go\nquit\n");
     EXPECT_TRUE(LegalAtStart(ConsoleMoveOf(out, "White(1): "))) << sn << out;
-    EXPECT_EQ(CountOf(out, "stalemate"), 0u) << sn << out;
+    EXPECT_EQ(CountOccurrences(out, "stalemate"), 0) << sn << out;
     EXPECT_NE(out.find("Black(1): "), std::string::npos) << sn << "Black is to move: " << out;
   }
 }
@@ -108,11 +102,11 @@ TEST_F(EngineMove, NoLegalMoveIsStillMateOrStalemate) {
       std::string out = Run("xboard\nprotover 2\nnew\nforce\n" + setup + "go\nping 1\n");
       const size_t pong = out.find("pong 1\n");
       ASSERT_NE(pong, std::string::npos) << setup << out;
-      EXPECT_EQ(CountOf(out, c.xboard), 1u) << setup << out;
+      EXPECT_EQ(CountOccurrences(out, c.xboard), 1) << setup << out;
       EXPECT_EQ(out.find("\nmove "), std::string::npos) << setup << out;
 
       out = Run("log off\n" + setup + "go\nquit\n");
-      EXPECT_EQ(CountOf(out, c.console), 1u) << setup << out;
+      EXPECT_EQ(CountOccurrences(out, c.console), 1) << setup << out;
       EXPECT_EQ(ConsoleMoveOf(out, "Black(1): "), "") << setup << out;
     }
   }

@@ -38,12 +38,6 @@ std::string LastSavedPosition(const std::string& out) {
   return start == std::string::npos ? "" : out.substr(start, end - start);
 }
 
-int CountOccurrences(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
-}
-
 class GameRecords : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = MakeTempDirectory(); }

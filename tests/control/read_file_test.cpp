@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/engine_process.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ std::string WithoutPrompts(std::string text) {
   const std::string prompt = kPrompt;
   for (size_t at; (at = text.find(prompt)) != std::string::npos;) text.erase(at, prompt.size());
   return text;
-}
-
-size_t CountOf(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) count++;
-  return count;
 }
 
 std::set<std::string> Entries(const std::string& dir) {
@@ -80,7 +75,7 @@ TEST(FileCommands, ADirectoryPrintsOneLineNamingItAndChangesNothing) {
     ASSERT_EQ(engine.WaitExit(60), 0) << engine.Output();
     const std::string out = WithoutPrompts(engine.Output().substr(from));
     EXPECT_EQ(out.rfind(Fill(row.message, target) + "\ntotal moves=20 ", 0), 0u) << out;
-    EXPECT_EQ(CountOf(engine.Output(), target), 1u) << engine.Output();
+    EXPECT_EQ(CountOccurrences(engine.Output(), target), 1) << engine.Output();
     // No output file, book or sort run was begun.
     EXPECT_EQ(Entries(work), std::set<std::string>{"games.cpf"});
   }

@@ -9,16 +9,11 @@
 #include <string>
 
 #include "engine_process.h"
+#include "test_support.h"
 
 namespace {
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-size_t Count(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -63,9 +58,9 @@ TEST(Startup, XboardEnvironmentAnnouncesFeaturesFirst) {
 TEST(Startup, UnknownArgumentsAreReportedOncePerPass) {
   const StartupRun run = RunStartup({"zzqq", "logzzqq", "c"}, MakeTempDirectory(), "quit\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Count(run.output, "ERROR \"zzqq\" is unknown command-line option\n"), 1u) << run.output;
-  EXPECT_EQ(Count(run.output, "ERROR \"logzzqq\" is unknown command-line option\n"), 2u);
-  EXPECT_EQ(Count(run.output, "\"c\""), 0u);
+  EXPECT_EQ(CountOccurrences(run.output, "ERROR \"zzqq\" is unknown command-line option\n"), 1) << run.output;
+  EXPECT_EQ(CountOccurrences(run.output, "ERROR \"logzzqq\" is unknown command-line option\n"), 2);
+  EXPECT_EQ(CountOccurrences(run.output, "\"c\""), 0);
   EXPECT_EQ(run.output.find("not available"), std::string::npos) << "\"c\" must not run";
 }
 
@@ -76,8 +71,8 @@ TEST(Startup, StartupFileRunsItsCommandsButNoShellEscape) {
   WriteFile(dir + "/.vorlanrc", "bogusrc\n!touch shell_ran\nponder off\nexit\nafterexit\n");
   const StartupRun run = RunStartup({}, dir, "quit\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Count(run.output, "ERROR \"bogusrc\" is unknown rc-file option\n"), 1u) << run.output;
-  EXPECT_EQ(Count(run.output, "pondering disabled.\n"), 1u);
+  EXPECT_EQ(CountOccurrences(run.output, "ERROR \"bogusrc\" is unknown rc-file option\n"), 1) << run.output;
+  EXPECT_EQ(CountOccurrences(run.output, "pondering disabled.\n"), 1);
   EXPECT_EQ(run.output.find("afterexit"), std::string::npos);
   EXPECT_FALSE(Exists(dir + "/shell_ran"));
 }
@@ -98,7 +93,7 @@ TEST(Startup, StartupFileInTheHomeDirectoryWhenNoneIsHere) {
   EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir, "HOME=" + home}, dir, false, uid);
   engine.Send("quit\n");
   ASSERT_EQ(engine.WaitExit(30), 0) << engine.Output();
-  EXPECT_EQ(Count(engine.Output(), "ERROR \"homebogus\" is unknown rc-file option\n"), 1u) << engine.Output();
+  EXPECT_EQ(CountOccurrences(engine.Output(), "ERROR \"homebogus\" is unknown rc-file option\n"), 1) << engine.Output();
 }
 
 // Only personality lines and comments run; the closing exit ends the file
@@ -113,9 +108,9 @@ TEST(Startup, DefaultPersonalityFileRunsOnlyPersonalityLines) {
             std::string::npos)
       << run.output;
   // The row line ran (silently, as loading does): the listing shows its value.
-  EXPECT_EQ(Count(run.output, " 23  draw score                                  5\n"), 1u) << run.output;
-  EXPECT_EQ(Count(run.output, "old:"), 0u);
-  EXPECT_EQ(Count(run.output, "pondering disabled.\n"), 1u) << "only the typed ponder off runs";
+  EXPECT_EQ(CountOccurrences(run.output, " 23  draw score                                  5\n"), 1) << run.output;
+  EXPECT_EQ(CountOccurrences(run.output, "old:"), 0);
+  EXPECT_EQ(CountOccurrences(run.output, "pondering disabled.\n"), 1) << "only the typed ponder off runs";
   EXPECT_FALSE(Exists(dir + "/shell_ran"));
   EXPECT_NE(run.output.find("Black(1): "), std::string::npos) << "typed input was kept";
 }

@@ -37,12 +37,6 @@ bool IsStartStatusLine(const std::string& text) {
   return count == 4;
 }
 
-size_t CountOf(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
-  return n;
-}
-
 class XboardSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,7 +143,7 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   text = Step(predicted + "\n");
   const std::string second = MoveOf(text);
   EXPECT_EQ(text, "move " + second + "\n");
-  EXPECT_EQ(CountOf(Log(), "predicted move made."), 1u);
+  EXPECT_EQ(CountOccurrences(Log(), "predicted move made."), 1);
   snprintf(buffer, sizeof(buffer), "%s", second.c_str());
   m = ParseMoveText(tree, buffer, 0, 1, 1, 0);
   ASSERT_NE(m, 0) << second;
@@ -168,7 +162,7 @@ TEST_F(XboardSession, PlaysThroughTheProtocolWithExactReplies) {
   text = Step(other + "\n");
   EXPECT_EQ(text, "move " + MoveOf(text) + "\n");
   EXPECT_FALSE(MoveOf(text).empty());
-  EXPECT_EQ(CountOf(Log(), "predicted move made."), 1u) << "a miss is no hit";
+  EXPECT_EQ(CountOccurrences(Log(), "predicted move made."), 1) << "a miss is no hit";
 
   // force: moves are only recorded; the third repetition is claimed.
   EXPECT_EQ(Step("new\nforce\nNf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\n"), "tellicsnoalias set 1 " + banner + "\n");
