@@ -333,11 +333,6 @@ int SearchSuggestions(Annotation& a, FILE* in, int mover) {
   return kind;
 }
 
-// "1-0", "0-1" and "1/2-1/2" as the reader leaves them (move numbers cut).
-bool IsResultToken(const char* token) {
-  return !strcmp(token, "-0") || !strcmp(token, "-1") || !strcmp(token, "/2-1/2");
-}
-
 // Clean state for the next game: the standard position, unknown tags.
 void PrepareGame() {
   ponder_move = 0;
@@ -400,7 +395,7 @@ int AnnotateMoves(Annotation& a, FILE* in, bool skipping) {
     if (move <= 0) {
       // After a result the next game may begin at once; whatever follows an
       // illegal move up to the next tags belongs to no game.
-      const bool result = IsResultToken(CommandLineBuffer);
+      const bool result = IsResultMoveToken(CommandLineBuffer);
       int kind;
       do kind = NextPgnTokenFromFile(in, kPgnSkipGroups);
       while (kind == kPgnMoveToken && !result);

@@ -101,10 +101,6 @@ bool ConsoleLineSource(char* out, int size) {
   return true;
 }
 
-bool IsResultToken(const char* token) {
-  return strcmp(token, "-0") == 0 || strcmp(token, "-1") == 0 || strcmp(token, "/2-1/2") == 0;
-}
-
 }  // namespace
 
 void WriteGamePgn(FILE* out) {
@@ -277,7 +273,7 @@ CommandResult ReadCommand(SearchBlock* tree) {
       continue;
     }
     any_token = true;
-    if (IsResultToken(CommandLineBuffer)) break;
+    if (IsResultMoveToken(CommandLineBuffer)) break;
     const MoveCode move = PgnTokenToMove(tree, CommandLineBuffer, 0, GameWtm);
     if (move < 0) break;
     if (!move) continue;

@@ -218,3 +218,7 @@ MoveCode PgnTokenToMove(SearchBlock* tree, const char* text, int ply, int wtm) {
   snprintf(move, sizeof(move), "%s", rest);
   return ParseMoveText(tree, move, ply, wtm, 1, 0);
 }
+
+bool IsResultMoveToken(const char* token) {
+  return strcmp(token, "-0") == 0 || strcmp(token, "-1") == 0 || strcmp(token, "/2-1/2") == 0;
+}

@@ -47,6 +47,10 @@ int NextPgnTokenFromFile(FILE* file, int mode);
 using PgnLineSource = bool (*)(char* out, int size);
 int NextPgnTokenFromSource(PgnLineSource source, int mode);
 
+// A game result as a move token leaves the reader: "1-0", "0-1" and
+// "1/2-1/2" with their leading move number cut ("-0", "-1", "/2-1/2").
+bool IsResultMoveToken(const char* token);
+
 // The move text means at ply of tree for side wtm (parsed quietly): 0 when it
 // is no legal move or no move at all (results, "*", numbers), -1 for "exit".
 MoveCode PgnTokenToMove(SearchBlock* tree, const char* text, int ply, int wtm);
