@@ -7,7 +7,7 @@
 
 #include "control/file_state.h"
 #include "control/program_exit.h"
-#include "control/written_file.h"
+#include "control/record_write_report.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "board/game_side.h"
 #include "control/file_state.h"
 #include "control/game_record.h"
-#include "control/written_file.h"
+#include "control/record_write_report.h"
 
 int CurrentHistoryRecordIndex() { return 2 * MoveNumber - GameWtm - 1; }
 

@@ -11,6 +11,7 @@
 #include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/input.h"
+#include "control/interpreter.h"
 #include "control/output.h"
 #include "control/pgn_reader.h"
 #include "control/pgn_tags.h"

@@ -23,6 +23,7 @@
 #include "control/new_game.h"
 #include "control/opponent_commands.h"
 #include "control/option_commands.h"
+#include "control/output.h"
 #include "control/perft_commands.h"
 #include "control/personality_commands.h"
 #include "control/player_list.h"
@@ -283,3 +284,17 @@ const char* CommandWordOnLine(int index) {
 }
 
 bool CommandWordFits(int index, size_t size) { return strcspn(CommandWordOnLine(index), line_separators) < size; }
+
+bool IsWholeFileNameWord(int index) {
+  if (!CommandWordFits(index, kWordSize)) {
+    PrintMasked(kShowAlways, "ERROR.  file name longer than %d characters, nothing written\n", kWordSize - 1);
+    return false;
+  }
+  if (CommandWordCount <= index + 1) return true;
+  // Show what was typed from the name on, without the line's trailing blanks.
+  const char* from = CommandWordOnLine(index);
+  int length = static_cast<int>(strlen(from));
+  while (length > 0 && strchr(" \t", from[length - 1])) length--;
+  PrintMasked(kShowAlways, "ERROR.  \"%.*s\" is not one file name, nothing written\n", length, from);
+  return false;
+}

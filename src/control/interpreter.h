@@ -74,3 +74,8 @@ const char* CommandWordOnLine(int index);
 // Whether word index as typed fits a text of size bytes: the word buffers
 // keep only kWordSize - 1 characters, so a longer word is cut there.
 bool CommandWordFits(int index, size_t size);
+
+// Whether word index of the command line (split for a path) is a whole file
+// name: it fits a word and no further word follows it. When not, prints one
+// message and answers false: the command writes nothing.
+bool IsWholeFileNameWord(int index);

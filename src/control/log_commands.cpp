@@ -1,4 +1,5 @@
 #include "control/log_commands.h"
+#include "control/interpreter.h"
 
 #include <cctype>
 #include <cstdlib>

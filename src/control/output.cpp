@@ -7,7 +7,7 @@
 #include "control/clock_state.h"
 #include "control/display_state.h"
 #include "control/file_state.h"
-#include "control/written_file.h"
+#include "control/record_write_report.h"
 #include "search/spin_lock.h"
 
 void PrintMasked(int mask, const char* format, ...) {

@@ -1,4 +1,5 @@
 #include "control/personality_commands.h"
+#include "control/interpreter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include "control/integer_argument.h"
 #include "control/output.h"
 #include "control/personality_file.h"
-#include "control/written_file.h"
 #include "eval/evaluate.h"
 #include "eval/parameters.h"
 

@@ -4,12 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 
 #include "control/file_state.h"
-#include "control/input_state.h"
-#include "control/interpreter.h"
 #include "control/output.h"
 
 namespace {
@@ -28,29 +25,7 @@ const char* GameRecordKind(const struct stat& target) {
   return nullptr;
 }
 
-struct RecordReport {
-  FILE** file;
-  const char* name;
-  std::atomic<bool> reported{false};
-};
-
-RecordReport record_reports[] = {{&GameHistoryFile, GameFileName}, {&LogFile, LogFileName}};
-
 }  // namespace
-
-bool IsWholeFileNameWord(int index) {
-  if (!CommandWordFits(index, kWordSize)) {
-    PrintMasked(kShowAlways, "ERROR.  file name longer than %d characters, nothing written\n", kWordSize - 1);
-    return false;
-  }
-  if (CommandWordCount <= index + 1) return true;
-  // Show what was typed from the name on, without the line's trailing blanks.
-  const char* from = CommandWordOnLine(index);
-  int length = static_cast<int>(strlen(from));
-  while (length > 0 && strchr(" \t", from[length - 1])) length--;
-  PrintMasked(kShowAlways, "ERROR.  \"%.*s\" is not one file name, nothing written\n", length, from);
-  return false;
-}
 
 FILE* OpenWrittenFile(const char* path, const char* unable, const char* shown) {
   // Opened without truncating: the check must come before anything is lost.
@@ -83,22 +58,4 @@ bool CloseWrittenFile(FILE* file, const char* name) {
   printf("ERROR.  unable to write %s\n", name);
   fflush(stdout);
   return false;
-}
-
-void NoteGameRecordWrite(GameRecordFile file, bool written) {
-  RecordReport& report = record_reports[static_cast<int>(file)];
-  if (written) {
-    report.reported.store(false, std::memory_order_relaxed);
-    return;
-  }
-  // The error flag would stay set and hide whether the next write succeeds.
-  if (*report.file) clearerr(*report.file);
-  if (report.reported.exchange(true, std::memory_order_relaxed)) return;
-  // Straight to the terminal: the log may be the file that failed.
-  printf("ERROR.  unable to write %s\n", report.name);
-  fflush(stdout);
-}
-
-void RearmGameRecordReports() {
-  for (RecordReport& report : record_reports) report.reported.store(false, std::memory_order_relaxed);
 }

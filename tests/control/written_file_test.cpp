@@ -13,7 +13,7 @@
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
 #include "control/file_state.h"
-#include "control/written_file.h"
+#include "control/record_write_report.h"
 #include "test_support.h"
 
 namespace {
