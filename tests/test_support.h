@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ int SetupFen(SearchBlock* tree, const std::string& fen);
 
 // The whole text of a file ("" when it cannot be read).
 std::string ReadTextFile(const std::string& path);
+
+// The names in a directory, "." and ".." left out (empty when it cannot be
+// read).
+std::set<std::string> DirectoryEntries(const std::string& dir);
 
 // How often needle stands in text, overlapping places counted.
 int CountOccurrences(const std::string& text, const std::string& needle);

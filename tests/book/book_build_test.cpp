@@ -2,7 +2,6 @@
 // PGN files equal, byte for byte, books derived here from the games by hand;
 // the filters and their counts; empty input leaves the old book as it was; a
 // fresh engine plays from a built book; the sorted runs merge in key order.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,20 +27,10 @@ void WriteFile(const std::string& path, const std::string& text) {
   fclose(f);
 }
 
-std::set<std::string> DirectoryNames(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
 // Files the build must never leave behind: run files and unfinished books.
 std::string LeftoverFiles(const std::string& dir) {
   std::string found;
-  for (const std::string& name : DirectoryNames(dir))
+  for (const std::string& name : DirectoryEntries(dir))
     if (name.rfind("sort.", 0) == 0 || name.find(".bin.") != std::string::npos) found += name + " ";
   return found;
 }
@@ -199,7 +188,7 @@ TEST(BookBuild, UsageAndMissingFile) {
   EXPECT_NE(out.find("usage:  <binfile> create <pgn-filename> maxply [minplay] [win/lose %]\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("file nosuch.pgn does not exist.\n"), std::string::npos) << out;
-  EXPECT_EQ(DirectoryNames(dir).count("book.bin"), 0u);
+  EXPECT_EQ(DirectoryEntries(dir).count("book.bin"), 0u);
 }
 
 // The built book is the book in use at once, and a fresh engine plays from it.
@@ -319,7 +308,7 @@ TEST(BookBuild, ManySortedRunsMergeInKeyOrder) {
     }
     EXPECT_EQ(n, kRuns * kPerRun);
   }
-  EXPECT_TRUE(DirectoryNames(".").empty());
+  EXPECT_TRUE(DirectoryEntries(".").empty());
   ASSERT_EQ(chdir(previous), 0);
 }
 

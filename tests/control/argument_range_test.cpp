@@ -4,10 +4,8 @@
 // same runs show that nothing overflows afterwards either.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,15 +139,8 @@ TEST(ArgumentRange, LogNumberAtTheEndOfTheRange) {
   EngineProcess engine({"log 4294967296"}, {"VORLAN_LOG_PATH=" + dir}, dir);
   engine.Send("xboard\nforce\ne2e4\nnew\nforce\nquit\n");
   ASSERT_EQ(engine.WaitExit(120), 0) << engine.Output();
-  std::vector<std::string> names;
-  DIR* listing = opendir(dir.c_str());
-  ASSERT_NE(listing, nullptr);
-  while (const dirent* entry = readdir(listing))
-    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-  closedir(listing);
-  std::sort(names.begin(), names.end());
-  const std::vector<std::string> expected = {"game.001", "game.002", "log.001", "log.002"};
-  EXPECT_EQ(names, expected);
+  const std::set<std::string> expected = {"game.001", "game.002", "log.001", "log.002"};
+  EXPECT_EQ(DirectoryEntries(dir), expected);
   // The first game's record survives the second game.
   EXPECT_EQ(ReadTextFile(dir + "/game.001"), "       e4\n");
 }

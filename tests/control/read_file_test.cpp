@@ -1,6 +1,5 @@
 // A directory named where a command reads a file: one line naming it, nothing
 // changed, and the engine goes on with its input.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -21,16 +20,6 @@ std::string WithoutPrompts(std::string text) {
   const std::string prompt = kPrompt;
   for (size_t at; (at = text.find(prompt)) != std::string::npos;) text.erase(at, prompt.size());
   return text;
-}
-
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
 }
 
 struct DirectoryRow {
@@ -77,7 +66,7 @@ TEST(FileCommands, ADirectoryPrintsOneLineNamingItAndChangesNothing) {
     EXPECT_EQ(out.rfind(Fill(row.message, target) + "\ntotal moves=20 ", 0), 0u) << out;
     EXPECT_EQ(CountOccurrences(engine.Output(), target), 1) << engine.Output();
     // No output file, book or sort run was begun.
-    EXPECT_EQ(Entries(work), std::set<std::string>{"games.cpf"});
+    EXPECT_EQ(DirectoryEntries(work), std::set<std::string>{"games.cpf"});
   }
 }
 

@@ -2,13 +2,12 @@
 // writes over the open game-history or log file, a file name is taken whole
 // or not at all, and a record that cannot be written is reported once while
 // the game goes on.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
@@ -17,16 +16,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "w");
@@ -116,12 +105,12 @@ TEST(WrittenFiles, FileNamesAreTakenWholeOrNotAtAll) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DispatchCaptured(TestBlock(), c.line), c.printed) << c.line;
-    EXPECT_TRUE(FilesIn(dir).empty()) << c.line << ": " << FilesIn(dir)[0];
+    EXPECT_TRUE(DirectoryEntries(dir).empty()) << c.line << ": " << *DirectoryEntries(dir).begin();
   }
   // A name of the longest length is written under its whole name.
   EXPECT_EQ(longest.size(), 127u);
   EXPECT_EQ(DispatchCaptured(TestBlock(), "savegame " + longest + " "), "PGN save complete.\n");
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{longest.substr(base.size())});
+  EXPECT_EQ(DirectoryEntries(dir), std::set<std::string>{longest.substr(base.size())});
 }
 
 // One report per file while its writes fail; a write that succeeds again
