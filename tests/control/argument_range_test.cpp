@@ -7,7 +7,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
