@@ -28,6 +28,9 @@ int SetupFen(SearchBlock* tree, const std::string& fen);
 // The whole text of a file ("" when it cannot be read).
 std::string ReadTextFile(const std::string& path);
 
+// Writes text as the whole of a file, bytes as they are.
+void WriteTextFile(const std::string& path, const std::string& text);
+
 // The names in a directory, "." and ".." left out (empty when it cannot be
 // read).
 std::set<std::string> DirectoryEntries(const std::string& dir);

@@ -1,7 +1,6 @@
 #include "control/game_commands.h"
 
 #include <cstdio>
-#include <cstring>
 #include "board/game_side.h"
 #include "control/file_state.h"
 #include "control/game_record.h"
@@ -11,8 +10,7 @@
 void SwitchSideViaPass() {
   const int k = 2 * MoveNumber - GameWtm - 1;
   if (k > 0 && GameHistoryFile) {
-    char token[16];
-    if (ReadGameHistoryRecord(k - 1, token, sizeof(token)) && strcmp(token, "pass") == 0) {
+    if (IsPassRecord(k - 1)) {
       // The previous half-move was itself a switch: step back over it.
       if (GameWtm) MoveNumber--;
       GameWtm = !GameWtm;

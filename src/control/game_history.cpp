@@ -1,6 +1,7 @@
 #include "control/game_history.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "board/game_side.h"
@@ -27,7 +28,8 @@ void WriteGameHistoryRecord(int index, const char* text) {
   NoteGameRecordWrite(GameRecordFile::kHistory, written);
 }
 
-bool GameHistoryRecordsLost(int count) {
+bool GameHistoryRecordsLost() {
+  const int count = GameHistoryRecordCount();
   for (size_t k = 0; k < lost_records.size() && k < static_cast<size_t>(count); k++)
     if (lost_records[k]) return true;
   return false;
@@ -44,6 +46,11 @@ bool ReadGameHistoryRecord(int64_t index, char* token, int size) {
   snprintf(format, sizeof(format), "%%%ds", size - 1);
   // A record never written reads as NUL bytes.
   return fscanf(GameHistoryFile, format, token) == 1 && token[0];
+}
+
+bool IsPassRecord(int64_t index) {
+  char token[16];
+  return ReadGameHistoryRecord(index, token, sizeof(token)) && strcmp(token, "pass") == 0;
 }
 
 int GameHistoryRecordCount() { return CurrentHistoryRecordIndex(); }

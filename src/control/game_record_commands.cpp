@@ -112,7 +112,7 @@ void WriteGamePgn(FILE* out) {
   // a FEN with Black to move. Any later record without a move (a pass, a
   // gap left by `mn`) has no place in movetext: the game is then written
   // from the position after the last one.
-  const bool black_began = count > 0 && ReadGameHistoryRecord(0, token, sizeof(token)) && strcmp(token, "pass") == 0;
+  const bool black_began = count > 0 && IsPassRecord(0);
   int first = 0;
   for (int k = black_began ? 1 : 0; k < count; k++)
     if (!ReadGameHistoryRecord(k, token, sizeof(token)) || strcmp(token, "pass") == 0) first = k + 1;
@@ -172,9 +172,9 @@ CommandResult SavegameCommand(SearchBlock*) {
   ResplitCommandLineForPath();
   char name[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[1]);
-  if (name[0] && !IsWholeFileNameWord(1)) return kHandled;
+  if (!IsWholeFileNameWord(1)) return kHandled;
   // Moves that never reached the game-history file cannot be written.
-  if (GameHistoryRecordsLost(GameHistoryFile ? GameHistoryRecordCount() : 0)) {
+  if (GameHistoryRecordsLost()) {
     PrintMasked(kShowAlways, "ERROR.  moves of this game could not be kept in %s, game not saved\n", GameFileName);
     return kHandled;
   }

@@ -38,3 +38,9 @@ IntegerPrefix ReadIntegerPrefix(const char* text) {
 }
 
 int ReadIntegerArgument(const char* text) { return ReadIntegerPrefix(text).value; }
+
+int ClampToRange(int64_t value, int64_t low, int64_t high) {
+  if (value < low) return static_cast<int>(low);
+  if (value > high) return static_cast<int>(high);
+  return static_cast<int>(value);
+}

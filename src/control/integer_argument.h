@@ -1,5 +1,8 @@
-// The one reader of a command's integer arguments.
+// The one reader of a command's integer arguments, and the clamp that keeps
+// a wide value computed from them inside an int range.
 #pragma once
+
+#include <cstdint>
 
 // The leading integer of a word, read as atoi reads it: blanks, an optional
 // sign, then the leading digits ("12abc" is 12); a word without digits is 0.
@@ -15,3 +18,6 @@ IntegerPrefix ReadIntegerPrefix(const char* text);
 
 // The value of ReadIntegerPrefix alone.
 int ReadIntegerArgument(const char* text);
+
+// value held to [low, high] (a range inside the int range).
+int ClampToRange(int64_t value, int64_t low, int64_t high);

@@ -1,5 +1,4 @@
 #include "control/log_commands.h"
-#include "control/interpreter.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "control/game_history.h"
 #include "control/game_state.h"
 #include "control/integer_argument.h"
+#include "control/interpreter.h"
 #include "control/output.h"
 #include "control/written_file.h"
 
@@ -139,7 +139,7 @@ CommandResult LogCommand(SearchBlock*) {
   }
   char target[kWordSize];
   snprintf(target, sizeof(target), "%s", CommandWords[2]);
-  if (target[0] && !IsWholeFileNameWord(2)) return kHandled;
+  if (!IsWholeFileNameWord(2)) return kHandled;
   ShowLogEnd(ReadIntegerArgument(word), target);
   return kHandled;
 }

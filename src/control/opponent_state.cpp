@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "control/integer_argument.h"
+
 int KibitzLevel = 0;
 int EngineRating = 2500;
 int OpponentRating = 2500;
@@ -12,7 +14,4 @@ int ComputerOpponent = 0;
 int FeaturesSent = 0;
 int PendingPingId = 0;
 
-int RatingDifference() {
-  const int64_t d = int64_t{EngineRating} - OpponentRating;
-  return d > INT_MAX ? INT_MAX : d < INT_MIN ? INT_MIN : static_cast<int>(d);
-}
+int RatingDifference() { return ClampToRange(int64_t{EngineRating} - OpponentRating, INT_MIN, INT_MAX); }

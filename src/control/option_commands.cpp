@@ -58,8 +58,7 @@ CommandResult SetLevel(int* setting, int offset, const char* usage) {
     return kHandled;
   }
   // The offset must not carry the largest level past the int range.
-  const int64_t level = int64_t{ReadIntegerArgument(CommandWords[1])} + offset;
-  *setting = level > INT_MAX ? INT_MAX : static_cast<int>(level);
+  *setting = ClampToRange(int64_t{ReadIntegerArgument(CommandWords[1])} + offset, INT_MIN, INT_MAX);
   return kHandled;
 }
 

@@ -1,5 +1,4 @@
 #include "control/personality_commands.h"
-#include "control/interpreter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +6,7 @@
 
 #include "control/game_state.h"
 #include "control/integer_argument.h"
+#include "control/interpreter.h"
 #include "control/output.h"
 #include "control/personality_file.h"
 #include "eval/evaluate.h"

@@ -66,8 +66,8 @@ int SavePositionCommand(SearchBlock* tree) {
   FILE* out = stdout;
   char name[kWordSize];
   snprintf(name, sizeof(name), "%s", CommandWords[1]);
+  if (!IsWholeFileNameWord(1)) return kHandled;
   if (name[0]) {
-    if (!IsWholeFileNameWord(1)) return kHandled;
     out = OpenWrittenFile(name, "unable to open %s for write.\n");
     if (!out) return kHandled;
   }

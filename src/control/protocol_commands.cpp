@@ -212,8 +212,7 @@ CommandResult ResignCommand(SearchBlock*) {
     snprintf(ResultText, sizeof(ResultText), EngineColor ? "1-0" : "0-1");
     return kHandled;
   }
-  const int pawns = ReadIntegerArgument(CommandWords[1]);
-  ResignThreshold = pawns > kMaxResignPawns ? kMaxResignPawns : pawns < -kMaxResignPawns ? -kMaxResignPawns : pawns;
+  ResignThreshold = ClampToRange(ReadIntegerArgument(CommandWords[1]), -kMaxResignPawns, kMaxResignPawns);
   if (CommandWordCount == 3) ResignCount = ReadIntegerArgument(CommandWords[2]);
   if (ResignThreshold)
     PrintMasked(kShowGeneral, "resign after %d consecutive moves with score < %d.\n", ResignCount, -ResignThreshold);

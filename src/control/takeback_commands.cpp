@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "board/game_side.h"
 #include "board/make_move.h"
@@ -63,8 +61,7 @@ void ReplayToMoveNumber(SearchBlock* tree, long long n) {
 int HalfMovesOnRecord() {
   if (!GameHistoryFile) return 0;
   const int index = CurrentHistoryRecordIndex();
-  char token[kWordSize];
-  const bool black_began = index > 0 && ReadGameHistoryRecord(0, token, sizeof(token)) && strcmp(token, "pass") == 0;
+  const bool black_began = index > 0 && IsPassRecord(0);
   return black_began ? index - 1 : index;
 }
 

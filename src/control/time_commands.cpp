@@ -22,12 +22,6 @@
 
 namespace {
 
-int ClampToRange(int64_t value, int64_t low, int64_t high) {
-  if (value < low) return static_cast<int>(low);
-  if (value > high) return static_cast<int>(high);
-  return static_cast<int>(value);
-}
-
 // A command time in centiseconds: count units of `unit` centiseconds, kept
 // inside [0, kMaxCommandTime].
 int CommandTime(int64_t count, int64_t unit) { return ClampToRange(count * unit, 0, kMaxCommandTime); }

@@ -12,6 +12,7 @@
 #include "book/book_build.h"
 #include "book_test_support.h"
 #include "control/engine_process.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ const std::string kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQ
 const std::string kAfterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
 const std::string kAfterE4C5 = "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
 const std::string kAfterD4 = "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1";
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
 
 // Files the build must never leave behind: run files and unfinished books.
 std::string LeftoverFiles(const std::string& dir) {
@@ -119,7 +114,7 @@ TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
   };
   for (const BuildCase& c : cases) {
     const std::string dir = MakeTempDirectory();
-    WriteFile(dir + "/games.pgn", c.pgn);
+    WriteTextFile(dir + "/games.pgn", c.pgn);
     const std::string out = RunEngine(dir, c.command + "\n");
     const std::string expected_path = MakeTempDirectory() + "/expected.bin";
     WriteTestBook(expected_path, c.expected);
@@ -148,7 +143,7 @@ TEST(BookBuild, MinplayAndWinLoseFilters) {
   };
   for (const Case& c : cases) {
     const std::string dir = MakeTempDirectory();
-    WriteFile(dir + "/games.pgn", pgn);
+    WriteTextFile(dir + "/games.pgn", pgn);
     const std::string out = RunEngine(dir, std::string(c.command) + "\n");
     EXPECT_NE(out.find(c.line), std::string::npos) << c.command << "\n" << out;
     const BookRecord e4 = ReadTestBookRecord(dir + "/book.bin", BookEntryKey(kStartFen, "e4"));
@@ -172,7 +167,7 @@ TEST(BookBuild, EmptyInputLeavesTheBookAsItWas) {
     const std::string dir = MakeTempDirectory();
     WriteTestBook(dir + "/book.bin", {{kStartFen, "Nf3", 10, kWW}});
     const std::string before = ReadTextFile(dir + "/book.bin");
-    WriteFile(dir + "/games.pgn", c.pgn);
+    WriteTextFile(dir + "/games.pgn", c.pgn);
     const std::string out = RunEngine(dir, "ponder off\nbook create games.pgn 10\nsd 4\ngo\n");
     EXPECT_NE(out.find("ERROR - empty input PGN file\n"), std::string::npos) << c.what << "\n" << out;
     EXPECT_TRUE(ReadTextFile(dir + "/book.bin") == before) << c.what;
@@ -194,7 +189,7 @@ TEST(BookBuild, UsageAndMissingFile) {
 // The built book is the book in use at once, and a fresh engine plays from it.
 TEST(BookBuild, BuiltBookAnswersGo) {
   const std::string dir = MakeTempDirectory();
-  WriteFile(dir + "/games.pgn", Game("1-0", "1. e4 e5 2. Nf3 1-0") + Game("1/2-1/2", "1. d4 d5 2. c4 1/2-1/2"));
+  WriteTextFile(dir + "/games.pgn", Game("1-0", "1. e4 e5 2. Nf3 1-0") + Game("1/2-1/2", "1. d4 d5 2. c4 1/2-1/2"));
   WriteTestBook(dir + "/book.bin", {{kStartFen, "Nf3", 10, kWW}});
   const std::string first = RunEngine(dir, "ponder off\nbook create games.pgn 4\nsd 4\ngo\n");
   const std::string fresh = RunEngine(dir, "ponder off\nsd 4\ngo\n");
@@ -215,7 +210,7 @@ TEST(BookBuild, StartBookBuildKeepsTheMainBook) {
   const std::string book = dir + "/book.bin";
   WriteTestBook(book, {{kStartFen, "e4", 100, kWW}, {kStartFen, "d4", 1, kWW}});
   // The start book's play percentage makes the rare d4 the only choice.
-  WriteFile(dir + "/games.pgn", Game("1-0", "1. d4 {play 100} 1-0"));
+  WriteTextFile(dir + "/games.pgn", Game("1-0", "1. d4 {play 100} 1-0"));
   EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir);
   auto play = [&](const std::string& lines, const std::string& prompt) {
     engine.Mark();
@@ -256,7 +251,7 @@ TEST(BookBuild, FailedWriteReportsOnlyTheFailure) {
     const std::string dir = MakeTempDirectory();
     WriteTestBook(dir + "/book.bin", {{kStartFen, "Nf3", 10, kWW}});
     const std::string before = ReadTextFile(dir + "/book.bin");
-    WriteFile(dir + "/games.pgn", Game("1-0", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0"));
+    WriteTextFile(dir + "/games.pgn", Game("1-0", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0"));
     std::string out;
     {
       EngineProcess engine({}, {"VORLAN_LOG_PATH=" + dir}, dir, false, -1, c.limit);

@@ -24,13 +24,6 @@
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
 // Standard output and error of a shell command, and its exit status.
 std::string RunTool(const std::string& command, int* status) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -184,7 +177,7 @@ class AnnotateCommand : public QuietSearchTest {
   std::string Annotate(const char* command, const std::string& games, const std::string& arguments,
                        const char* extension) {
     const std::string path = dir_ + "/games.pgn";
-    WriteFile(path, games);
+    WriteTextFile(path, games);
     output_ = Command(std::string(command) + " " + path + " " + arguments);
     return ReadTextFile(path + extension);
   }
@@ -229,7 +222,7 @@ TEST_F(AnnotateCommand, EveryWayOutRestoresTheUserSettings) {
       {"Carl 1 0.5 10", "Player name doesn't match any PGN name tag, retry\n", 0},
   };
   for (const Case& c : cases) {
-    WriteFile(dir_ + "/games.pgn.tex", kept);
+    WriteTextFile(dir_ + "/games.pgn.tex", kept);
     const std::string tex = Annotate("annotatet", game, c.arguments, ".tex");
     ExpectUserSettings(c.arguments);
     for (const char* message : {"invalid color", "Player name"})
@@ -334,7 +327,7 @@ class AnnotatedFixture : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = MakeTempDirectory();
     for (const char* name : {"annotate_games.pgn", "annotate_moves_first.pgn"})
-      WriteFile(dir_ + "/" + name, ReadTextFile(std::string(VORLAN_TEST_DATA) + "/" + name));
+      WriteTextFile(dir_ + "/" + name, ReadTextFile(std::string(VORLAN_TEST_DATA) + "/" + name));
     const auto start = std::chrono::steady_clock::now();
     std::string script;
     for (const char* command : {"annotate", "annotateh", "annotatet"})
@@ -425,7 +418,7 @@ class AnnotatedForOnePlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = MakeTempDirectory();
-    WriteFile(Output(""), ReadTextFile(std::string(VORLAN_TEST_DATA) + "/annotate_player.pgn"));
+    WriteTextFile(Output(""), ReadTextFile(std::string(VORLAN_TEST_DATA) + "/annotate_player.pgn"));
     std::string script = "sd 2\n";
     for (const char* command : {"annotate", "annotateh", "annotatet"})
       script += std::string(command) + " " + Output("") + " Karla 1 -1 30\n";

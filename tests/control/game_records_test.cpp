@@ -23,13 +23,6 @@ std::string PgnExtractPath() {
   return "";
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
 // The text of the last "setboard" line printed before "FEN save complete.".
 std::string LastSavedPosition(const std::string& out) {
   const size_t end = out.rfind("\nFEN save complete.");
@@ -90,12 +83,13 @@ TEST_F(GameRecords, ConsoleGamesSaveAsPgnThatAnotherToolAcceptsAndReadBack) {
 
 TEST_F(GameRecords, ReadPlaysTheFirstGameOnlyAndShowsItsTags) {
   const std::string long_value(3000, 'v');
-  WriteFile(Path("two.pgn"),
-            "[Event \"" + long_value + "\"]\n[EventDate \"1999.01.01\"]\n[Site \"Here\"]\n[White \"" + long_value +
-                "\"]\n[WhiteFideId \"4100\"]\n[WhiteTitle \"GM\"]\n[Black \"Second\"]\n[Result \"1-0\"]\n\n"
-                "1. e4 e5 2. Nf3 {a note} Nc6 (2... d6) 3. Bb5 1-0\n\n"
-                "[Event \"Other\"]\n[White \"Nobody\"]\n[Result \"0-1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n"
-                "1. Kd2 Kd7 0-1\n");
+  WriteTextFile(
+      Path("two.pgn"),
+      "[Event \"" + long_value + "\"]\n[EventDate \"1999.01.01\"]\n[Site \"Here\"]\n[White \"" + long_value +
+          "\"]\n[WhiteFideId \"4100\"]\n[WhiteTitle \"GM\"]\n[Black \"Second\"]\n[Result \"1-0\"]\n\n"
+          "1. e4 e5 2. Nf3 {a note} Nc6 (2... d6) 3. Bb5 1-0\n\n"
+          "[Event \"Other\"]\n[White \"Nobody\"]\n[Result \"0-1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n"
+          "1. Kd2 Kd7 0-1\n");
   const EngineRun run = RunEngine("read " + Path("two.pgn") + "\ntags\nsavepos\nquit\n");
   EXPECT_NE(run.output.find("e4 e5 Nf3 Nc6 Bb5"), std::string::npos) << run.output;
   EXPECT_EQ(LastSavedPosition(run.output), "setboard r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -");

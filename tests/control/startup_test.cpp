@@ -5,15 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "engine_process.h"
 #include "test_support.h"
 
 namespace {
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -68,7 +65,7 @@ TEST(Startup, UnknownArgumentsAreReportedOncePerPass) {
 // shell.
 TEST(Startup, StartupFileRunsItsCommandsButNoShellEscape) {
   const std::string dir = MakeTempDirectory();
-  WriteFile(dir + "/.vorlanrc", "bogusrc\n!touch shell_ran\nponder off\nexit\nafterexit\n");
+  WriteTextFile(dir + "/.vorlanrc", "bogusrc\n!touch shell_ran\nponder off\nexit\nafterexit\n");
   const StartupRun run = RunStartup({}, dir, "quit\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(CountOccurrences(run.output, "ERROR \"bogusrc\" is unknown rc-file option\n"), 1) << run.output;
@@ -86,7 +83,7 @@ TEST(Startup, StartupFileInTheHomeDirectoryWhenNoneIsHere) {
   while (getpwuid(static_cast<uid_t>(uid))) uid++;
   const std::string dir = MakeTempDirectory();
   const std::string home = MakeTempDirectory();
-  WriteFile(home + "/.vorlanrc", "homebogus\n");
+  WriteTextFile(home + "/.vorlanrc", "homebogus\n");
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
   ASSERT_EQ(chmod(home.c_str(), 0755), 0);
   ASSERT_EQ(chmod((home + "/.vorlanrc").c_str(), 0644), 0);
@@ -100,8 +97,8 @@ TEST(Startup, StartupFileInTheHomeDirectoryWhenNoneIsHere) {
 // and leaves standard input alone.
 TEST(Startup, DefaultPersonalityFileRunsOnlyPersonalityLines) {
   const std::string dir = MakeTempDirectory();
-  WriteFile(dir + "/vorlan.cpf",
-            "# Vorlan v22.8 KT personality file\npersonality  23       5\n!touch shell_ran\nponder off\nexit\n");
+  WriteTextFile(dir + "/vorlan.cpf",
+                "# Vorlan v22.8 KT personality file\npersonality  23       5\n!touch shell_ran\nponder off\nexit\n");
   const StartupRun run = RunStartup({}, dir, "sd 2\nponder off\npersonality list\ne4\nquit\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("using default personality file \"vorlan.cpf\"\nLoading personality file vorlan.cpf\n"),

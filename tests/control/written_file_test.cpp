@@ -17,13 +17,6 @@
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
 const char kFourMoves[] = "    white       black\n  1  e4          e5        \n  2  Nf3         Nc6       \n";
 const char kTwoMoves[] = "    white       black\n  1  e4          e5        \n";
 
@@ -53,7 +46,7 @@ TEST(WrittenFiles, CommandsNeverWriteOverTheGamesOpenRecord) {
       const size_t cut = link.find('>');
       ASSERT_EQ(symlink(link.substr(cut + 1).c_str(), (dir + "/" + link.substr(0, cut)).c_str()), 0);
     }
-    WriteFile(dir + "/a.pgn", "[White \"x\"]\n\n1. e4 e5 *\n");
+    WriteTextFile(dir + "/a.pgn", "[White \"x\"]\n\n1. e4 e5 *\n");
     EngineProcess engine({}, {"VORLAN_LOG_PATH=."}, dir);
     engine.Send("xboard\nforce\ne4\ne5\nNf3\nNc6\n" + std::string(c.command) + "\nhistory\nremove\nhistory\nquit\n");
     ASSERT_EQ(engine.WaitExit(60), 0) << c.command << "\n" << engine.Output();
