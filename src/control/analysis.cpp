@@ -38,7 +38,7 @@ void Prompt() {
 void AnalyseCurrentPosition() {
   SavedPrincipalVariation.length = 0;
   SavedPrincipalVariation.depth = 0;
-  SearchInterruptOutcome = 0;
+  SearchInterruptOutcome = kInterruptNone;
   block0->ply_state[1] = block0->ply_state[0];
   PonderingFlag = 1;
   RunIterativeDeepening(GameWtm, kTimeNormal, 0);
@@ -49,7 +49,7 @@ void AnalyseCurrentPosition() {
 // The next line to act on into CommandLineBuffer and its words; false when
 // the input has ended.
 bool NextAnalysisLine() {
-  if (SearchInterruptOutcome) {
+  if (SearchInterruptOutcome != kInterruptNone) {
     // The line that stopped the search is waiting.
     CommandWordCount = SplitLineIntoWords(CommandLineBuffer, CommandWords, " \t;");
     return true;

@@ -178,12 +178,12 @@ CycleEnd RunCycle(MoveCode* move) {
                             !ForceMode && !GameOverFlag && InputCanStopASearch() && !InputIsPending();
     if (may_ponder && ChoosePonderMove()) {
       const int outcome = Ponder();
-      if (outcome == 1) {
+      if (outcome == kInterruptPonderHit) {
         GameLoopState = kLoopPonderHit;
         *move = ponder_move;
         return CycleEnd::kOpponentMove;
       }
-      GameLoopState = outcome == 2 ? kLoopLineWaiting : kLoopPonderEnded;
+      GameLoopState = outcome == kInterruptLineWaiting ? kLoopLineWaiting : kLoopPonderEnded;
     }
     if (GameLoopState != kLoopLineWaiting) ReadLine();
 
@@ -199,7 +199,7 @@ CycleEnd RunCycle(MoveCode* move) {
       }
       result = kHandled;
     }
-    SearchInterruptOutcome = 0;
+    SearchInterruptOutcome = kInterruptNone;
     if (result == kAbandonSearch) {
       GameLoopState = kLoopNormal;
     } else if (result == kThinkNow) {
@@ -249,7 +249,7 @@ void RunGameLoop() {
   for (;;) {
     if (NewGameRequested) BeginNewGame(0);
     OpponentThinkStart = WallClockCentiseconds();
-    SearchInterruptOutcome = 0;
+    SearchInterruptOutcome = kInterruptNone;
     RefreshDisplayCopy();
     if (XboardMode && !FeaturesSent) {
       FeaturesSent = 1;

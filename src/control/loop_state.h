@@ -16,8 +16,14 @@ enum GameLoopCode : int {
   kLoopPonderEnded = 2,  // the ponder search finished
   kLoopLineWaiting = 3,  // a line that stopped pondering waits to be executed
 };
-extern int GameLoopState;           // a GameLoopCode value
-extern int SearchInterruptOutcome;  // 1 ponder hit, 2 a line stopped the search
+extern int GameLoopState;  // a GameLoopCode value
+// Values of SearchInterruptOutcome: what input did to the running search.
+enum SearchInterruptCode : int {
+  kInterruptNone = 0,
+  kInterruptPonderHit = 1,    // the predicted move came: the search is the engine's own
+  kInterruptLineWaiting = 2,  // a line stopped the search and waits to be executed
+};
+extern int SearchInterruptOutcome;  // a SearchInterruptCode value
 extern int NewGameRequested;
 // Settings a new game restores.
 extern int BookWidth;           // default 5

@@ -98,7 +98,9 @@ bool HandleOneLine(int ply) {
   if (((result == kRefusedBusy || result == kAbandonSearch) && pondering) ||
       (result == kAbandonSearch && ThinkingFlag)) {
     Abandon();
-    SearchInterruptOutcome = 2;
+    // After a ponder hit the search is the engine's own: the line only ends
+    // it early, and the opponent's move must still be played.
+    if (SearchInterruptOutcome != kInterruptPonderHit) SearchInterruptOutcome = kInterruptLineWaiting;
     return false;
   }
   if (result == kRefusedBusy) {
@@ -108,7 +110,7 @@ bool HandleOneLine(int ply) {
   if (result == kHandled) return true;
   if ((result == kNotACommand || result == kThinkNow) && AnalyzeMode) {
     Abandon();
-    SearchInterruptOutcome = 2;
+    SearchInterruptOutcome = kInterruptLineWaiting;
     return false;
   }
   if (result != kNotACommand) return true;
@@ -128,7 +130,7 @@ bool HandleOneLine(int ply) {
   }
   if ((move & kMoveFields) == (ponder_move & kMoveFields)) {
     PredictedMoveCount++;
-    SearchInterruptOutcome = 1;
+    SearchInterruptOutcome = kInterruptPonderHit;
     // Read by helper threads at a root split while they search.
     SharedStore(PonderingFlag, 0);
     SharedStore(ThinkingFlag, 1);
@@ -136,7 +138,7 @@ bool HandleOneLine(int ply) {
     PrintMasked(kShowGeneral, "predicted move made.\n");
     return true;
   }
-  SearchInterruptOutcome = 2;
+  SearchInterruptOutcome = kInterruptLineWaiting;
   Abandon();
   return false;
 }

@@ -196,6 +196,8 @@ TEST(HelpCommand, ForceAndNewTellWhatHappensWhileTheEngineThinks) {
   EXPECT_NE(force_help.find("While the engine ponders or analyses, its search stops and force is carried out."),
             std::string::npos)
       << force_help;
+  EXPECT_NE(force_help.find("The predicted move arriving just before force counts as played"), std::string::npos)
+      << force_help;
   EXPECT_NE(new_help.find("Typed while the engine thinks on its own move, new first makes it play its move at once, "
                           "the best found so far; the new game begins after that move."),
             std::string::npos)

@@ -1,16 +1,19 @@
 // A whole xboard session through pipes: the handshake, ping ordering, force
 // and go, pondering with a hit and a miss, draw and mate results, taking
-// moves back, set-up, analysis and the end of the session. Each step ends
+// moves back, set-up, analysis and the end of the session; a ponder hit that
+// comes with force. Each step ends
 // with a ping, so the text compared is everything the engine wrote for it.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "control/position_save.h"
 #include "control/setup.h"
 #include "engine_process.h"
 #include "test_support.h"
@@ -261,6 +264,61 @@ TEST_F(XboardSession, MoveNumberIsClampedAndTakeBackStillWorks) {
   // The replay stops at the records never written and leaves the start.
   EXPECT_EQ(Step("undo\n"), "NOTICE: 60 moves to next time control\n");
   EXPECT_EQ(Step("e5\n"), "Illegal move: e5\n");
+}
+
+// An interface may send the predicted move and force in one write (when that
+// move ends the game, say). The move is the opponent's whatever force does to
+// the search: it stays on the engine's board and in its record, as after a
+// ponder miss.
+TEST_F(XboardSession, PonderHitFollowedByForceKeepsTheOpponentsMove) {
+  Step("xboard\nprotover 2\n");
+  SearchBlock* tree = TestBlock();
+  for (const char* opening : {"e4", "d4", "c4", "Nf3"}) {
+    SCOPED_TRACE(opening);
+    SetStandardStartPosition(tree);
+    tree->ply_state[0] = PlyState{0, {3, 3}, 0};
+    RebuildDerivedBoardData(tree);
+    std::vector<std::string> played;
+    int wtm = 1;
+    auto play = [&](const std::string& san) {
+      char buffer[64];
+      snprintf(buffer, sizeof(buffer), "%s", san.c_str());
+      const MoveCode m = ParseMoveText(tree, buffer, 0, wtm, 1, 0);
+      ASSERT_NE(m, 0) << san;
+      PlayMoveAtRoot(tree, m, wtm);
+      played.push_back(san);
+      wtm = !wtm;
+    };
+    play(opening);
+    const std::string reply = MoveOf(Step(std::string("new\nhard\nst 1\n") + opening + "\n"));
+    play(reply);
+    const std::string hint = HintWhilePondering();
+    ASSERT_EQ(hint.rfind("Hint: ", 0), 0u) << hint;
+    const std::string predicted = hint.substr(6, hint.size() - 7);
+    play(predicted);
+    // Whether the engine still answers is the search's business; if it
+    // does, its move is on its board too.
+    const std::string answer = MoveOf(Step(predicted + "\nforce\n"));
+    if (!answer.empty()) play(answer);
+
+    char fen[128];
+    FormatPositionFen(tree, wtm, fen, sizeof(fen));
+    std::string history = "    white       black\n";
+    for (size_t i = 0; i < played.size(); i++) {
+      char cell[32];
+      if (i % 2 == 0) {
+        snprintf(cell, sizeof(cell), "%3d", static_cast<int>(i / 2 + 1));
+        history += cell;
+      }
+      snprintf(cell, sizeof(cell), "  %-10s", played[i].c_str());
+      history += cell;
+      if (i % 2 == 1) history += "\n";
+    }
+    if (played.size() % 2) history += "  ...\n";
+    EXPECT_EQ(Step("force\nsavepos\nhistory\n"), std::string("setboard ") + fen + "\nFEN save complete.\n" + history);
+  }
+  engine_->Send("quit\n");
+  EXPECT_EQ(engine_->WaitExit(10), 0);
 }
 
 }  // namespace
