@@ -8,7 +8,6 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "control/display_state.h"
-#include "control/file_state.h"
 #include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/input.h"
@@ -79,7 +78,7 @@ void PlayAnalysisMove(MoveCode move) {
   PlayMoveAtRoot(block0, move, GameWtm);
   RefreshDisplayCopy();
   AnnouncedMateScore = 0;
-  if (LogFile) PrintBoardDiagram(LogFile, block0->position);
+  WriteLogBoardDiagram(block0->position);
   GameWtm = !GameWtm;
   if (GameWtm) MoveNumber++;
 }

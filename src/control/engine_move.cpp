@@ -14,7 +14,6 @@
 #include "control/consistency.h"
 #include "control/display_state.h"
 #include "control/draw_resign_state.h"
-#include "control/file_state.h"
 #include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/input_state.h"
@@ -193,7 +192,7 @@ void DecideResignOrOffer(int value) {
 
 void PrintEngineMove(const char* text, int value) {
   if (XboardMode) {
-    if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(GameWtm), MoveNumber, text);
+    WriteLog("%s(%d): %s\n", SideName(GameWtm), MoveNumber, text);
     printf("move %s\n", text);
     fflush(stdout);
   } else if (IcsMode) {
@@ -285,7 +284,7 @@ void CompleteEngineMove(int value) {
   MovePlayedInGame = 1;
   for (int side = 0; side < 2; side++)
     if (block0->ply_state[0].castle[side] < 0) block0->ply_state[0].castle[side] = 0;
-  if (SearchTargetTime > 300 && LogFile) PrintBoardDiagram(LogFile, block0->position);
+  if (SearchTargetTime > 300) WriteLogBoardDiagram(block0->position);
 
   ChooseNextPonderMove();
   GameWtm = !GameWtm;

@@ -13,7 +13,6 @@
 #include "control/clock_state.h"
 #include "control/consistency.h"
 #include "control/engine_move.h"
-#include "control/file_state.h"
 #include "control/game_history.h"
 #include "control/game_record.h"
 #include "control/input.h"
@@ -157,7 +156,7 @@ void ReadLine() {
   // already met during a search is honoured here without reading again.
   const bool ended = from_console && ConsoleInputEnded && !RawInputBuffer[0];
   const int got = ended ? -1 : TakeInputLine(1, CommandLineBuffer);
-  if (LogFile) fprintf(LogFile, "%s(%d): %s\n", SideName(GameWtm), MoveNumber, CommandLineBuffer);
+  WriteLog("%s(%d): %s\n", SideName(GameWtm), MoveNumber, CommandLineBuffer);
   // A file's end (its unterminated last line) is no end of the console.
   if (got < 0 && from_console && ConsoleInputEnded) {
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "end");

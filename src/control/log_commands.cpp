@@ -48,17 +48,10 @@ void TurnLogOn() {
     if (!records[k].empty()) WriteGameHistoryRecord(k, records[k].c_str());
 }
 
-void TurnLogOff() {
-  if (LogFile) fclose(LogFile);
-  LogFile = nullptr;
-  // The game-history file stays open and usable without its name.
-  remove(LogFileName);
-  remove(GameFileName);
-}
-
 void ShowLogEnd(long n, const char* target) {
   if (LogFile) fflush(LogFile);
-  FILE* log = LogFileName[0] ? fopen(LogFileName, "r") : nullptr;
+  // Without an open log the name may since be another engine's.
+  FILE* log = LogFile ? fopen(LogFileName, "r") : nullptr;
   if (!log) {
     printf("ERROR.  unable to open log file %s\n", LogFileName);
     fflush(stdout);
@@ -130,7 +123,7 @@ CommandResult LogCommand(SearchBlock*) {
     if (word[1] == 'n')
       TurnLogOn();
     else
-      TurnLogOff();
+      CloseLogAndRemoveNumberedNames();
     return kHandled;
   }
   if (isdigit(static_cast<unsigned char>(word[0]))) {

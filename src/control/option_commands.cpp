@@ -245,10 +245,7 @@ CommandResult RatingCommand(SearchBlock*) {
   }
   const int32_t draw_score = DrawScoreForRatings();
   StorePersonalityParameter(kDrawScoreRow, &draw_score, 1);
-  if (LogFile) {
-    fprintf(LogFile, "Vorlan's rating: %d.\n", EngineRating);
-    fprintf(LogFile, "opponent's rating: %d.\n", OpponentRating);
-  }
+  WriteLog("Vorlan's rating: %d.\nopponent's rating: %d.\n", EngineRating, OpponentRating);
   return kHandled;
 }
 

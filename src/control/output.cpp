@@ -3,12 +3,44 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "board/board.h"
 #include "board/score.h"
 #include "control/clock_state.h"
 #include "control/display_state.h"
 #include "control/file_state.h"
 #include "control/record_write_report.h"
 #include "search/spin_lock.h"
+
+namespace {
+
+// Every write to the log ends here: flushed at once, so that a failure shows
+// at the write that met it and is reported there. length: what the write
+// answered, negative when it failed.
+void FinishLogWrite(int length) {
+  const bool flushed = fflush(LogFile) == 0;
+  const bool failed = length < 0 || !flushed || ferror(LogFile);
+  // An empty text writes nothing, so it tells nothing about the file.
+  if (length != 0 || failed) NoteGameRecordWrite(GameRecordFile::kLog, !failed);
+}
+
+void WriteLogArguments(const char* format, va_list args) {
+  if (LogFile) FinishLogWrite(vfprintf(LogFile, format, args));
+}
+
+}  // namespace
+
+void WriteLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteLogArguments(format, args);
+  va_end(args);
+}
+
+void WriteLogBoardDiagram(const BoardState& position) {
+  if (!LogFile) return;
+  PrintBoardDiagram(LogFile, position);
+  FinishLogWrite(1);  // a diagram is never empty; a failure shows in the stream
+}
 
 void PrintMasked(int mask, const char* format, ...) {
   va_list args;
@@ -21,11 +53,8 @@ void PrintMasked(int mask, const char* format, ...) {
   // Worker threads print too, while the main thread may take a "time" line.
   if (LogFile && (SharedLoad(SearchTargetTime) > 99 || SharedLoad(EngineClock) > 6000 || mask == 4095)) {
     va_start(args, format);
-    const int length = vfprintf(LogFile, format, args);
+    WriteLogArguments(format, args);
     va_end(args);
-    const bool flushed = fflush(LogFile) == 0;
-    // An empty text writes nothing, so it tells nothing about the file.
-    if (length != 0 || !flushed) NoteGameRecordWrite(GameRecordFile::kLog, length > 0 && flushed);
   }
 }
 

@@ -9,6 +9,13 @@
 
 #include "board/messages.h"
 
+struct BoardState;
+
+// The game's log, when one is open: each write is flushed at once and a
+// failure reported as the masked print's copies are (once, naming the file).
+void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void WriteLogBoardDiagram(const BoardState& position);
+
 const char* FormatCountKM(unsigned count);
 const char* FormatClockPadded(unsigned centiseconds);
 const char* FormatClockCompact(unsigned centiseconds);

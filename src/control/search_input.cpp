@@ -7,7 +7,6 @@
 #include "board/game_side.h"
 #include "board/notation.h"
 #include "control/clock_state.h"
-#include "control/file_state.h"
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
@@ -152,5 +151,4 @@ void HandleInputDuringSearch(int ply) {
   }
   while (HandleOneLine(ply)) {
   }
-  if (LogFile) fflush(LogFile);
 }

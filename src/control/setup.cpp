@@ -5,7 +5,6 @@
 #include "board/attacks.h"
 #include "board/game_side.h"
 #include "board/tables.h"
-#include "control/file_state.h"
 #include "control/game_record.h"
 #include "control/output.h"
 
@@ -149,7 +148,7 @@ void ParseFenIntoBoard(SearchBlock* tree, int count, char** words, int from_stor
   if (CheckPositionLegality(tree)) error = true;
 
   if (!error) {
-    if (LogFile) PrintBoardDiagram(LogFile, p);
+    WriteLogBoardDiagram(p);
     tree->rep_index[0] = tree->rep_index[1] = 0;
     state.fifty_moves = 0;
     if (!from_stored_text) {

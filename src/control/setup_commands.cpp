@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "board/game_side.h"
-#include "control/file_state.h"
 #include "control/game_commands.h"
 #include "control/game_record.h"
 #include "control/input.h"
@@ -73,7 +72,7 @@ void FinishEdit(SearchBlock* tree) {
     PrintMasked(kShowAlways, "Illegal position, using normal initial chess position\n");
     return;
   }
-  if (LogFile) PrintBoardDiagram(LogFile, tree->position);
+  WriteLogBoardDiagram(tree->position);
   MoveNumber = 1;
   tree->rep_index[0] = tree->rep_index[1] = 0;
   MovesOutOfBook = 0;

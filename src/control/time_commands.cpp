@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "control/clock_state.h"
-#include "control/file_state.h"
 #include "control/game_record.h"
 #include "control/input.h"
 #include "control/input_state.h"
@@ -36,8 +35,7 @@ int Usage(const char* text) {
 }
 
 void LogClock(const char* who, int centiseconds) {
-  if (LogFile)
-    fprintf(LogFile, "time remaining: %s (%s).\n", FormatClockPadded(static_cast<unsigned>(centiseconds)), who);
+  WriteLog("time remaining: %s (%s).\n", FormatClockPadded(static_cast<unsigned>(centiseconds)), who);
 }
 
 void AnnounceControlLine() {
@@ -154,7 +152,7 @@ CommandResult TimeCommand(SearchBlock*) {
   if (XboardMode || IcsMode) {
     if (CommandWordCount < 2) return Usage("usage:  time <time(unit=.01 secs))>\n");
     SharedStore(EngineClock, SignedClock(ReadIntegerArgument(CommandWords[1])));
-    if (LogFile && SearchTargetTime > 99) LogClock("Vorlan", EngineClock);
+    if (SearchTargetTime > 99) LogClock("Vorlan", EngineClock);
     return kHandled;
   }
   int primary_moves = 60, primary_minutes = 30;
@@ -211,7 +209,7 @@ CommandResult TimeCommand(SearchBlock*) {
 CommandResult OtimeCommand(SearchBlock*) {
   if (CommandWordCount < 2) return Usage("usage:  otime <time(unit=.01 secs))>\n");
   OpponentClock = SignedClock(ReadIntegerArgument(CommandWords[1]));
-  if (LogFile && SearchTargetTime > 99) LogClock("opponent", OpponentClock);
+  if (SearchTargetTime > 99) LogClock("opponent", OpponentClock);
   if (EndOnTimeForfeit && XboardMode && OpponentClock <= 1) {
     if (EngineColor)
       PrintMasked(kShowAlways, "1-0 {Black ran out of time}\n");
@@ -227,10 +225,8 @@ CommandResult TimeleftCommand(SearchBlock*) {
   const int black = SignedClock(static_cast<int64_t>(ReadIntegerArgument(CommandWords[2])) * 100);
   EngineClock = EngineColor ? white : black;
   OpponentClock = EngineColor ? black : white;
-  if (LogFile) {
-    LogClock("Vorlan", EngineClock);
-    LogClock("opponent", OpponentClock);
-  }
+  LogClock("Vorlan", EngineClock);
+  LogClock("opponent", OpponentClock);
   return kHandled;
 }
 

@@ -1,9 +1,16 @@
-// Numbering of the log and game-history files, and the repetition record of
-// the engine's own move.
+// Numbering of the log and game-history files, engines that share one log
+// directory, and the repetition record of the engine's own move.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -61,6 +68,191 @@ TEST_F(LogNumbering, EmptyDirectoryStartsAtOneAndAChosenNumberWins) {
   NextLogNumber = 42;
   EXPECT_EQ(ChooseLogFileNumber(), 42);
   EXPECT_EQ(NextLogNumber, 43);
+}
+
+// Engines that share one log directory, as two copies started by one
+// interface: each keeps a numbered pair of files of its own.
+class SharedLogDirectory : public ::testing::Test {
+ protected:
+  std::unique_ptr<EngineProcess> Start() {
+    return std::make_unique<EngineProcess>(std::vector<std::string>{}, std::vector<std::string>{"VORLAN_LOG_PATH=."},
+                                           dir_);
+  }
+  // Sends lines and waits until the engine has answered them all; answers
+  // what they printed.
+  std::string Converse(EngineProcess& engine, const std::string& lines) {
+    const std::string pong = "pong " + std::to_string(++pings_) + "\n";
+    engine.Mark();
+    engine.Send(lines + "ping " + std::to_string(pings_) + "\n");
+    EXPECT_TRUE(engine.WaitForText(pong, 60)) << engine.Output();
+    const std::string& out = engine.Output();
+    const size_t end = out.find(pong, engine.MarkPosition());
+    return end == std::string::npos ? out.substr(engine.MarkPosition())
+                                    : out.substr(engine.MarkPosition(), end - engine.MarkPosition());
+  }
+  void Quit(EngineProcess& engine) {
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.WaitExit(60), 0) << engine.Output();
+  }
+  static std::string Name(const char* kind, int n) {
+    char name[32];
+    snprintf(name, sizeof(name), "%s.%03d", kind, n);
+    return name;
+  }
+  std::string File(const char* kind, int n) { return ReadTextFile(dir_ + "/" + Name(kind, n)); }
+  // The names of the numbered pairs 1 to count.
+  static std::set<std::string> Pairs(int count) {
+    std::set<std::string> names;
+    for (int n = 1; n <= count; n++)
+      for (const char* kind : {"log", "game"}) names.insert(Name(kind, n));
+    return names;
+  }
+  // The moves a log echoes must be those of its game file, and no others.
+  void ExpectPair(int n, const std::string& game, const std::vector<std::string>& logged, const std::string& foreign) {
+    EXPECT_EQ(File("game", n), game) << n;
+    const std::string log = File("log", n);
+    for (const std::string& line : logged) EXPECT_EQ(CountOccurrences(log, line), 1) << n << " " << line << "\n" << log;
+    EXPECT_EQ(log.find(foreign), std::string::npos) << n << "\n" << log;
+  }
+  std::string dir_ = MakeTempDirectory();
+  int pings_ = 0;
+};
+
+const char kHeader[] = "    white       black\n";
+const char kE4History[] = "  1  e4          e5        \n  2  Nf3         ...\n";
+const char kE4Record[] = "       e4\n       e5\n      Nf3\n";
+const std::vector<std::string> kE4Log = {"\nWhite(1): e4\n", "\nBlack(1): e5\n", "\nWhite(2): Nf3\n"};
+const char kD4History[] = "  1  d4          Nf6       \n";
+const char kD4Record[] = "       d4\n      Nf6\n";
+const std::vector<std::string> kD4Log = {"\nWhite(1): d4\n", "\nBlack(1): Nf6\n"};
+
+// Both engines choose number 1 at once (the first's log, if it came first,
+// is small enough to be reused); one of them must pass on to number 2. The
+// race is run a few times over.
+TEST_F(SharedLogDirectory, EnginesStartedTogetherKeepAPairEach) {
+  for (int round = 0; round < 4; round++) {
+    dir_ = MakeTempDirectory();
+    auto a = Start();
+    auto b = Start();
+    Converse(*a, "xboard\nforce\ne4\ne5\nNf3\n");
+    Converse(*b, "xboard\nforce\nd4\nNf6\n");
+    EXPECT_EQ(Converse(*a, "history\n"), kHeader + std::string(kE4History));
+    EXPECT_EQ(Converse(*b, "history\n"), kHeader + std::string(kD4History));
+    Quit(*a);
+    Quit(*b);
+    EXPECT_EQ(DirectoryEntries(dir_), Pairs(2));
+    const bool a_first = File("game", 1) == kE4Record;
+    ExpectPair(a_first ? 1 : 2, kE4Record, kE4Log, "): d4\n");
+    ExpectPair(a_first ? 2 : 1, kD4Record, kD4Log, "): e4\n");
+  }
+}
+
+// The first engine's log is still small when the second starts: it is not
+// reused while its engine holds it. A new game then takes the next number
+// only if no other engine holds it, and counts on from the one it took.
+TEST_F(SharedLogDirectory, ALaterEngineAndNewGamesPassOverHeldNumbers) {
+  auto a = Start();
+  Converse(*a, "xboard\nforce\ne4\ne5\nNf3\n");
+  ASSERT_LT(File("log", 1).size(), 1300u);
+  auto b = Start();
+  Converse(*b, "xboard\nforce\nd4\nNf6\n");
+  EXPECT_EQ(Converse(*a, "history\n"), kHeader + std::string(kE4History));
+  EXPECT_EQ(Converse(*b, "history\n"), kHeader + std::string(kD4History));
+  EXPECT_EQ(DirectoryEntries(dir_), Pairs(2));
+  ExpectPair(1, kE4Record, kE4Log, "): d4\n");
+  ExpectPair(2, kD4Record, kD4Log, "): e4\n");
+
+  // Number 2, next in a's count, is b's: a goes on to 3, and b past it to 4.
+  Converse(*a, "new\nforce\nc4\n");
+  EXPECT_EQ(Converse(*a, "history\n"), kHeader + std::string("  1  c4          ...\n"));
+  Converse(*b, "new\nforce\nb3\n");
+  EXPECT_EQ(Converse(*b, "history\n"), kHeader + std::string("  1  b3          ...\n"));
+  Converse(*a, "new\nforce\ng3\n");
+  Quit(*a);
+  Quit(*b);
+  EXPECT_EQ(DirectoryEntries(dir_), Pairs(5));
+  ExpectPair(1, kE4Record, kE4Log, "): d4\n");
+  ExpectPair(2, kD4Record, kD4Log, "): c4\n");
+  ExpectPair(3, "       c4\n", {"\nWhite(1): c4\n"}, "): b3\n");
+  ExpectPair(4, "       b3\n", {"\nWhite(1): b3\n"}, "): g3\n");
+  ExpectPair(5, "       g3\n", {"\nWhite(1): g3\n"}, "): b3\n");
+}
+
+// "log off" gives the names up while the game goes on in its unnamed file;
+// another engine may then take the number, and the first one's later log
+// commands leave that engine's files alone.
+TEST_F(SharedLogDirectory, ANumberGivenUpByLogOffIsLeftToItsNewHolder) {
+  auto a = Start();
+  Converse(*a, "xboard\nforce\ne4\ne5\nNf3\nlog off\n");
+  EXPECT_TRUE(DirectoryEntries(dir_).empty());
+  auto b = Start();
+  Converse(*b, "xboard\nforce\nd4\nNf6\n");
+  EXPECT_EQ(Converse(*a, "log off\nlog +2\nhistory\n"),
+            "ERROR.  unable to open log file ./log.001\n" + std::string(kHeader) + kE4History);
+  EXPECT_EQ(DirectoryEntries(dir_), Pairs(1));
+  ExpectPair(1, kD4Record, kD4Log, "): e4\n");
+  // Turned on again, the game's records come along into a pair of its own.
+  Converse(*a, "log on\n");
+  EXPECT_EQ(Converse(*a, "history\n"), kHeader + std::string(kE4History));
+  Quit(*a);
+  Quit(*b);
+  EXPECT_EQ(DirectoryEntries(dir_), Pairs(2));
+  ExpectPair(1, kD4Record, kD4Log, "): e4\n");
+  EXPECT_EQ(File("game", 2), kE4Record);
+}
+
+// A shell command's child may outlive the engine that ran it: it holds none
+// of the engine's numbers, so the next engine reuses the small log.
+TEST_F(SharedLogDirectory, AShellCommandsChildHoldsNoNumber) {
+  const std::string pid_file = MakeTempDirectory() + "/child.pid";
+  auto a = Start();
+  Converse(*a, "!sleep 300 </dev/null >/dev/null 2>&1 & echo $! > " + pid_file + "\n");
+  Quit(*a);
+  const pid_t child = static_cast<pid_t>(atoi(ReadTextFile(pid_file).c_str()));
+  ASSERT_GT(child, 0);
+  auto b = Start();
+  Converse(*b, "xboard\nforce\nd4\nNf6\n");
+  Quit(*b);
+  kill(child, SIGKILL);
+  EXPECT_EQ(DirectoryEntries(dir_), Pairs(1));
+  ExpectPair(1, kD4Record, kD4Log, "!sleep");
+}
+
+// A log that cannot be opened leaves the game without one, silently, and
+// another engine still gets a pair of its own; a game-history file that
+// cannot be opened ends the program with its message.
+TEST_F(SharedLogDirectory, UnopenableFilesKeepTheirOutcome) {
+  ASSERT_EQ(symlink("missing/log", (dir_ + "/log.001").c_str()), 0);
+  auto a = Start();
+  auto b = Start();
+  Converse(*a, "xboard\nforce\ne4\ne5\nNf3\n");
+  Converse(*b, "xboard\nforce\nd4\nNf6\n");
+  EXPECT_EQ(Converse(*a, "history\n"), kHeader + std::string(kE4History));
+  EXPECT_EQ(Converse(*b, "history\n"), kHeader + std::string(kD4History));
+  Quit(*a);
+  Quit(*b);
+  EXPECT_EQ(a->Output().find("ERROR"), std::string::npos) << a->Output();
+  EXPECT_EQ(b->Output().find("ERROR"), std::string::npos) << b->Output();
+  // The link stays, leading nowhere; the engine on number 2 has a log.
+  EXPECT_EQ(DirectoryEntries(dir_), Pairs(2));
+  const bool a_first = File("game", 1) == kE4Record;
+  EXPECT_EQ(File("game", 1), a_first ? kE4Record : kD4Record);
+  if (a_first)
+    ExpectPair(2, kD4Record, kD4Log, "): e4\n");
+  else
+    ExpectPair(2, kE4Record, kE4Log, "): d4\n");
+
+  // A directory where the game file would be, or no log directory at all.
+  for (const bool game_is_directory : {true, false}) {
+    dir_ = MakeTempDirectory();
+    if (game_is_directory) {
+      ASSERT_EQ(mkdir((dir_ + "/game.001").c_str(), 0755), 0);
+    }
+    EngineProcess engine({}, {game_is_directory ? "VORLAN_LOG_PATH=." : "VORLAN_LOG_PATH=./missing"}, dir_);
+    EXPECT_EQ(engine.WaitExit(60), 1) << game_is_directory;
+    EXPECT_EQ(CountOccurrences(engine.Output(), "ERROR, unable to open game history file, exiting\n"), 1)
+        << engine.Output();
+  }
 }
 
 // The engine's move enters the repetition list once: one key, the position

@@ -9,9 +9,12 @@
 #include <set>
 #include <string>
 
+#include "control/clock_state.h"
 #include "control/control_test_support.h"
 #include "control/engine_process.h"
 #include "control/file_state.h"
+#include "control/loop_state.h"
+#include "control/opponent_state.h"
 #include "control/record_write_report.h"
 #include "test_support.h"
 
@@ -182,6 +185,81 @@ TEST(WrittenFiles, AGameGoesOnUnderAFileSizeLimit) {
   EXPECT_NE(ReadTextFile(dir + "/saved.pgn").find(" 4. "), std::string::npos) << ReadTextFile(dir + "/saved.pgn");
   EXPECT_EQ(CountOccurrences(out, "ERROR.  unable to write mine.cpf\n"), 1) << out;
   EXPECT_EQ(ReadTextFile(dir + "/log.001").size(), kLimit);
+}
+
+// Typed lines alone fill the log past a file-size limit: the echo that
+// fails is reported once, at once (before the next command is answered),
+// and the log holds the echoes as written up to the limit.
+TEST(WrittenFiles, AnEchoThatOverrunsTheLogIsReportedOnceAtOnce) {
+  constexpr rlim_t kLimit = 1024;  // ulimit -f 1
+  const std::string dir = MakeTempDirectory();
+  EngineProcess engine({}, {"VORLAN_LOG_PATH=."}, dir, false, -1, kLimit);
+  std::string lines, echoes;
+  for (int i = 1; i <= 40; i++) {
+    const std::string line = "pgn Event abcdefghijklmnopqrstuvwxyz" + std::to_string(i) + "\n";
+    lines += line;
+    echoes += "White(1): " + line;
+  }
+  engine.Send(lines + "ping 1\n");
+  ASSERT_TRUE(engine.WaitForText("pong 1\n", 60)) << engine.Output();
+  const std::string report = "ERROR.  unable to write ./log.001\n";
+  EXPECT_EQ(CountOccurrences(engine.Output(), report), 1) << engine.Output();
+  engine.Send("quit\n");
+  ASSERT_EQ(engine.WaitExit(60), 0) << engine.Output();
+  EXPECT_EQ(CountOccurrences(engine.Output(), report), 1) << engine.Output();
+  const std::string log = ReadTextFile(dir + "/log.001");
+  ASSERT_EQ(log.size(), kLimit);
+  const size_t first = log.find("White(1): pgn");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.substr(first), echoes.substr(0, kLimit - first));
+}
+
+// The engine's other writes straight into the log (ratings, clocks, board
+// diagrams) reach the file as soon as they are made, and a failed one is
+// reported once, naming the log.
+TEST(WrittenFiles, DirectLogWritesReachTheFileOrAreReportedOnce) {
+  EnsureBoardTables();
+  const std::string saved_name = LogFileName;
+  const int saved_engine = EngineRating, saved_opponent = OpponentRating;
+  const int saved_clock = EngineClock, saved_other = OpponentClock, saved_color = EngineColor;
+  snprintf(LogFileName, sizeof(LogFileName), "./log.009");
+  const std::string report = "ERROR.  unable to write ./log.009\n";
+  const std::string rule = "       +---+---+---+---+---+---+---+---+\n";
+  EngineColor = 1;
+  const struct {
+    const char* command;
+    std::string begins, ends;  // what the log holds afterwards
+  } cases[] = {
+      {"rating 2500 2400", "Vorlan's rating: 2500.\nopponent's rating: 2400.\n", ""},
+      {"timeleft 100 200", "time remaining:   1:40 (Vorlan).\ntime remaining:   3:20 (opponent).\n", ""},
+      {"setboard 4k3/8/8/8/8/8/8/4K3 w", "\n" + rule + "    8  |", "         a   b   c   d   e   f   g   h\n\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool full : {false, true}) {
+      RearmGameRecordReports();
+      FILE* log = full ? fopen("/dev/full", "w") : tmpfile();
+      ASSERT_NE(log, nullptr);
+      LogFile = log;
+      const std::string out = DispatchCaptured(TestBlock(), c.command);
+      LogFile = nullptr;
+      EXPECT_EQ(CountOccurrences(out, report), full ? 1 : 0) << c.command << "\n" << out;
+      if (!full) {
+        // Read through another descriptor: nothing may still wait in the stream.
+        const std::string logged = ReadTextFile("/proc/self/fd/" + std::to_string(fileno(log)));
+        EXPECT_EQ(logged.substr(0, c.begins.size()), c.begins) << c.command << "\n" << logged;
+        EXPECT_TRUE(logged.size() >= c.ends.size() && logged.substr(logged.size() - c.ends.size()) == c.ends)
+            << c.command << "\n"
+            << logged;
+      }
+      fclose(log);
+    }
+  }
+  RearmGameRecordReports();
+  snprintf(LogFileName, sizeof(LogFileName), "%s", saved_name.c_str());
+  DispatchCaptured(TestBlock(), "rating " + std::to_string(saved_engine) + " " + std::to_string(saved_opponent));
+  EngineClock = saved_clock;
+  OpponentClock = saved_other;
+  EngineColor = saved_color;
 }
 
 }  // namespace
