@@ -30,7 +30,12 @@ struct LineSource {
   PgnLineSource lines;
 };
 
-bool IsZeroCastling(const char* text) { return strcmp(text, "0-0") == 0 || strcmp(text, "0-0-0") == 0; }
+// Zero castling, with or without check, mate and quality signs: kept whole,
+// its zeros are no move number.
+bool IsZeroCastling(const char* text) {
+  const char* rest = strncmp(text, "0-0-0", 5) == 0 ? text + 5 : strncmp(text, "0-0", 3) == 0 ? text + 3 : nullptr;
+  return rest && strspn(rest, "+#!?") == strlen(rest);
+}
 
 // Reads the next line into PgnLineBuffer (newline cut, carriage returns and
 // tabs turned into blanks); false at the end of the input.

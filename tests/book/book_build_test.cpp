@@ -102,6 +102,21 @@ TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
        "book.bin",
        {{kStartFen, "e4", 1, kWW}},
        {"parsed 1 moves (1 games).\n", "found 1 errors during parsing.\n"}},
+      {"castling with zeros and a check or mate sign",
+       Game("1-0", "1. 0-0+ Ke7 2. Re1+ 1-0", "[FEN \"5k2/8/8/8/8/8/8/4K2R w K - 0 1\"]\n") +
+           Game("1-0", "1. 0-0-0+ Ke7 1-0", "[FEN \"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1\"]\n") +
+           Game("1-0", "1. 0-0# 1-0", "[FEN \"8/8/8/8/2N5/1B6/8/k3K2R w K - 0 1\"]\n") +
+           Game("1-0", "1. 0-0-0# 1-0", "[FEN \"8/8/8/8/5N2/6B1/8/R3K2k w Q - 0 1\"]\n"),
+       "book create games.pgn 10",
+       "book.bin",
+       {{"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O", 1, kWW},
+        {"5k2/8/8/8/8/8/8/5RK1 b - - 1 1", "Ke7", 1, kWW},
+        {"8/4k3/8/8/8/8/8/5RK1 w - - 2 2", "Re1", 1, kWW},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "O-O-O", 1, kWW},
+        {"3k4/8/8/8/8/8/8/2KR4 b - - 1 1", "Ke7", 1, kWW},
+        {"8/8/8/8/2N5/1B6/8/k3K2R w K - 0 1", "O-O", 1, kWW},
+        {"8/8/8/8/5N2/6B1/8/R3K2k w Q - 0 1", "O-O-O", 1, kWW}},
+       {"parsed 7 moves (4 games).\n", "found 0 errors during parsing.\n"}},
       {"a long game repeating its positions",
        Game("1/2-1/2", shuffle + "1/2-1/2"),
        "book create games.pgn 300",

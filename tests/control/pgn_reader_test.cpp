@@ -74,6 +74,11 @@ TEST_F(PgnReader, TokensOfMovetextInBothModes) {
       {"[Annotator \"x\"]\r\ne4\r\n", {{kPgnTagLine, ""}, {m, "e4"}}, {{kPgnTagLine, ""}, {m, "e4"}}},
       // The end of the file inside a group ends the reading.
       {"e4 {never closed\n", {{m, "e4"}}, {{m, "e4"}}},
+      // Zero castling keeps its zeros with check, mate and quality signs.
+      {"1. 0-0+ 0-0-0+ 0-0# 0-0-0# 0-0!? 0-0-0?! 0-0+!\n",
+       {{m, "0-0+"}, {m, "0-0-0+"}, {m, "0-0#"}, {m, "0-0-0#"}, {m, "0-0!?"}, {m, "0-0-0?!"}, {m, "0-0+!"}},
+       {{m, "0-0+"}, {m, "0-0-0+"}, {m, "0-0#"}, {m, "0-0-0#"}, {m, "0-0!?"}, {m, "0-0-0?!"}, {m, "0-0+!"}}},
+      {"e4 (0-0-0+ a3) {0-0#} e5\n", {{m, "e4"}, {m, "e5"}}, {{m, "e4"}, {s, "0-0-0+"}, {s, "0-0#"}, {m, "e5"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.text, kPgnSkipGroups), c.skipping) << c.text;
@@ -235,8 +240,10 @@ TEST_F(PgnReader, TokenToMove) {
       EXPECT_STREQ(MoveToShortAlgebraic(tree_, move, 0, 1), c.move) << c.text;
   }
   SetupFen(tree_, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
-  EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, "0-0", 0, 1), 0, 1), "O-O");
-  EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, "0-0-0", 0, 1), 0, 1), "O-O-O");
+  for (const char* text : {"0-0", "0-0+", "0-0#", "0-0!?", "0-0+?"})
+    EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, text, 0, 1), 0, 1), "O-O") << text;
+  for (const char* text : {"0-0-0", "0-0-0+", "0-0-0#", "0-0-0!"})
+    EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, text, 0, 1), 0, 1), "O-O-O") << text;
   ResetToStartPosition(tree_);
 }
 
