@@ -51,7 +51,17 @@ bool ReadPgnLine(const LineSource& source) {
   return true;
 }
 
-// The next blank-separated word of the pending line; false once it is used up.
+// A word ends at a blank, before a "{" or "(" that does not begin it and
+// after a "}" or ")": comments and variations may touch the moves.
+size_t WordLength(const char* p) {
+  for (size_t n = 0;; n++) {
+    const char c = p[n];
+    if (!c || c == ' ' || (n > 0 && (c == '{' || c == '('))) return n;
+    if (c == '}' || c == ')') return n + 1;
+  }
+}
+
+// The next word of the pending line; false once it is used up.
 bool TakePendingWord(char* word, size_t size) {
   const char* p = PgnLineBuffer + PgnPendingAt;
   p += strspn(p, " ");
@@ -59,7 +69,7 @@ bool TakePendingWord(char* word, size_t size) {
     PgnLinePending = 0;
     return false;
   }
-  const size_t length = strcspn(p, " ");
+  const size_t length = WordLength(p);
   const size_t kept = length < size - 1 ? length : size - 1;
   memcpy(word, p, kept);
   word[kept] = 0;
@@ -189,7 +199,7 @@ int NextToken(const LineSource& source, int mode) {
     }
     if (!TakePendingWord(word, sizeof(word))) continue;
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", word);
-    if (strpbrk(word, "{(")) {
+    if (word[0] == '{' || word[0] == '(') {
       const int kind = TakeGroup(source, word, sizeof(word), mode);
       if (kind != kReadOn) return kind;
       continue;

@@ -74,6 +74,20 @@ TEST_F(PgnReader, TokensOfMovetextInBothModes) {
       {"[Annotator \"x\"]\r\ne4\r\n", {{kPgnTagLine, ""}, {m, "e4"}}, {{kPgnTagLine, ""}, {m, "e4"}}},
       // The end of the file inside a group ends the reading.
       {"e4 {never closed\n", {{m, "e4"}}, {{m, "e4"}}},
+      // Comments and variations end the words they touch.
+      {"1. e4{good} e5 2. Nf3 *\n",
+       {{m, "e4"}, {m, "e5"}, {m, "Nf3"}},
+       {{m, "e4"}, {s, "good"}, {m, "e5"}, {m, "Nf3"}}},
+      {"1. e4 {good}e5 2. Nf3 *\n",
+       {{m, "e4"}, {m, "e5"}, {m, "Nf3"}},
+       {{m, "e4"}, {s, "good"}, {m, "e5"}, {m, "Nf3"}}},
+      {"1. e4 e5(1... c5) 2. Nf3 *\n",
+       {{m, "e4"}, {m, "e5"}, {m, "Nf3"}},
+       {{m, "e4"}, {m, "e5"}, {s, "c5"}, {m, "Nf3"}}},
+      {"e4(d4)(c4 (b4)){x}e5{y}d5 c5\n",
+       {{m, "e4"}, {m, "e5"}, {m, "d5"}, {m, "c5"}},
+       {{m, "e4"}, {s, "d4"}, {s, "c4"}, {s, "x"}, {m, "e5"}, {s, "y"}, {m, "d5"}, {m, "c5"}}},
+      {"e4 {a(b}c5 d5\n", {{m, "e4"}, {m, "c5"}, {m, "d5"}}, {{m, "e4"}, {s, "a"}, {m, "c5"}, {m, "d5"}}},
       // Zero castling keeps its zeros with check, mate and quality signs.
       {"1. 0-0+ 0-0-0+ 0-0# 0-0-0# 0-0!? 0-0-0?! 0-0+!\n",
        {{m, "0-0+"}, {m, "0-0-0+"}, {m, "0-0#"}, {m, "0-0-0#"}, {m, "0-0!?"}, {m, "0-0-0?!"}, {m, "0-0+!"}},
@@ -245,6 +259,64 @@ TEST_F(PgnReader, TokenToMove) {
   for (const char* text : {"0-0-0", "0-0-0+", "0-0-0#", "0-0-0!"})
     EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, text, 0, 1), 0, 1), "O-O-O") << text;
   ResetToStartPosition(tree_);
+}
+
+// The first four fields of the FEN that pgn-extract gives the end of the
+// game in path ("" when it gives none).
+std::string JudgedFinalPosition(const std::string& judge, const std::string& path) {
+  FILE* pipe = popen((judge + " -s -C -F --notags " + path + " 2>&1").c_str(), "r");
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  const size_t open = text.find("{ \"");
+  if (open == std::string::npos) return "";
+  std::string fen = text.substr(open + 3, text.find('"', open + 3) - open - 3);
+  for (int fields = 0, at = 0; at < static_cast<int>(fen.size()); at++)
+    if (fen[at] == ' ' && ++fields == 4) return fen.substr(0, at);
+  return fen;
+}
+
+// Every "setboard" line the engine printed, in order.
+std::vector<std::string> SavedPositions(const std::string& output) {
+  std::vector<std::string> found;
+  for (size_t at = output.find("setboard "); at != std::string::npos; at = output.find("setboard ", at + 1))
+    found.push_back(output.substr(at + 9, output.find('\n', at) - at - 9));
+  return found;
+}
+
+// Moves touching a comment or a variation, and castling with zeros and a
+// sign, read from a file and typed on standard input.
+TEST(PgnReadCommand, MovesTouchingGroupsAndZeroCastlingRead) {
+  const char* after_nf3 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -";
+  const struct {
+    std::string pgn;
+    const char* position;
+  } cases[] = {
+      {"1. e4{good} e5 2. Nf3 *\n", after_nf3},
+      {"1. e4 {good}e5 2. Nf3 *\n", after_nf3},
+      {"1. e4 e5(1... c5) 2. Nf3 *\n", after_nf3},
+      {"[FEN \"5k2/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. 0-0+ Ke7 2. Re1+ *\n", "8/4k3/8/8/8/8/8/4R1K1 b - -"},
+      {"[FEN \"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1\"]\n\n1. 0-0-0+ Ke7 2. Re1+ *\n", "8/4k3/8/8/8/8/8/2K1R3 b - -"},
+      {"[FEN \"8/8/8/8/2N5/1B6/8/k3K2R w K - 0 1\"]\n\n1. 0-0# *\n", "8/8/8/8/2N5/1B6/8/k4RK1 b - -"},
+      {"[FEN \"8/8/8/8/5N2/6B1/8/R3K2k w Q - 0 1\"]\n\n1. 0-0-0# *\n", "8/8/8/8/5N2/6B1/8/2KR3k b - -"},
+  };
+  const std::string dir = MakeTempDirectory();
+  std::string script;
+  std::vector<std::string> expected, paths;
+  for (const auto& c : cases) {
+    paths.push_back(dir + "/game" + std::to_string(paths.size()) + ".pgn");
+    WriteTextFile(paths.back(), c.pgn);
+    script += "read " + paths.back() + "\nsavepos\nread\n" + c.pgn + "exit\nsavepos\n";
+    expected.insert(expected.end(), 2, c.position);
+  }
+  const EngineRun run = RunEngine(script + "quit\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(SavedPositions(run.output), expected) << run.output;
+  const std::string judge = PgnExtractPath();
+  if (judge.empty()) GTEST_SKIP() << "pgn-extract is not installed (Debian package pgn-extract)";
+  for (size_t k = 0; k < paths.size(); k++)
+    EXPECT_EQ(JudgedFinalPosition(judge, paths[k]), cases[k].position) << cases[k].pgn;
 }
 
 }  // namespace
