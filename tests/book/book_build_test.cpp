@@ -322,4 +322,35 @@ TEST(BookBuild, ManySortedRunsMergeInKeyOrder) {
   ASSERT_EQ(chdir(previous), 0);
 }
 
+// Game-server movetext of 5 and 12 KB on one line, LF or CRLF, moves cut by
+// the 4096- and 8192-byte marks, builds the book of the same game written
+// plainly; an error on such a line names the line it stands on.
+TEST(BookBuild, LongCommentedLinesBuildTheBookOfThePlainGame) {
+  const std::string plain_dir = MakeTempDirectory();
+  WriteTextFile(plain_dir + "/games.pgn", Game("1-0", MateGameMovetext()));
+  RunEngine(plain_dir, "book create games.pgn 60\n");
+  const std::string plain = ReadTextFile(plain_dir + "/book.bin");
+  ASSERT_FALSE(plain.empty());
+  for (const std::string end : {"\n", "\r\n"}) {
+    for (size_t comment : {150u, 360u}) {
+      const std::string dir = MakeTempDirectory();
+      const std::string line = OneLineMovetextAcrossTheMarks(comment, end);
+      ASSERT_FALSE(line.empty());
+      WriteTextFile(dir + "/games.pgn", Game("1-0", line));
+      const std::string out = RunEngine(dir, "book create games.pgn 60\n");
+      EXPECT_NE(out.find("parsed 33 moves (1 games).\nfound 0 errors during parsing.\n"), std::string::npos) << out;
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      EXPECT_TRUE(ReadTextFile(dir + "/book.bin") == plain) << comment << " bytes a comment\n" << out;
+    }
+  }
+  // After the mate no move is legal: the error comes at the end of the line.
+  const std::string dir = MakeTempDirectory();
+  std::string line = OneLineMovetextAcrossTheMarks(360, "\n");
+  line.replace(line.rfind("1-0"), 3, "17... Qh5 1-0");
+  WriteTextFile(dir + "/games.pgn", Game("1-0", line) + Game("0-1", "1. d4 d5 0-1"));
+  const std::string out = RunEngine(dir, "book create games.pgn 60\n");
+  EXPECT_NE(out.find("ERROR!  move 17: Qh5 is illegal (line 5)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("parsed 35 moves (2 games).\nfound 1 errors during parsing.\n"), std::string::npos) << out;
+}
+
 }  // namespace
