@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,4 +137,72 @@ void WriteTextFile(const std::string& path, const std::string& text) {
   ASSERT_NE(f, nullptr) << path;
   fwrite(text.data(), 1, text.size(), f);
   fclose(f);
+}
+
+const std::vector<std::string>& MateGameMoves() {
+  static const std::vector<std::string> moves = {
+      "e4",    "e5",  "Nf3",  "d6",   "d4",  "Bg4", "dxe5",  "Bxf3", "Qxf3", "dxe5",  "Bc4",
+      "Nf6",   "Qb3", "Qe7",  "Nc3",  "c6",  "Bg5", "b5",    "Nxb5", "cxb5", "Bxb5+", "Nbd7",
+      "O-O-O", "Rd8", "Rxd7", "Rxd7", "Rd1", "Qe6", "Bxd7+", "Nxd7", "Qb8+", "Nxb8",  "Rd8#"};
+  return moves;
+}
+
+const char kMateGameFinalPosition[] = "1n1Rkb1r/p4ppp/4q3/4p1B1/4P3/8/PPP2PPP/2K5 b k -";
+
+std::string MateGameMovetext() {
+  std::string text;
+  const std::vector<std::string>& moves = MateGameMoves();
+  for (size_t ply = 0; ply < moves.size(); ply++)
+    text += (ply % 2 ? "" : std::to_string(ply / 2 + 1) + ". ") + moves[ply] + " ";
+  return text + "1-0\n";
+}
+
+namespace {
+
+// The one-line movetext with comment k of size sizes[k]; move_starts gets the
+// offset of every move.
+std::string CommentedMovetext(const std::vector<size_t>& sizes, const std::string& line_end,
+                              std::vector<size_t>* move_starts) {
+  static const char* const kFiller[] = {"Nf3", "was", "(or", "e4!)", "also", "0-0+", "good;", "[see", "e5]"};
+  const std::vector<std::string>& moves = MateGameMoves();
+  std::string text;
+  move_starts->clear();
+  for (size_t ply = 0; ply < moves.size(); ply++) {
+    text += std::to_string(ply / 2 + 1) + (ply % 2 ? "... " : ". ");
+    move_starts->push_back(text.size());
+    char clock[64];
+    snprintf(clock, sizeof(clock), "{ [%%eval 0.%02zu] [%%clk 0:02:%02zu]", ply % 100, 59 - ply % 60);
+    std::string comment = clock;
+    for (size_t word = 0; comment.size() + 1 + strlen(kFiller[word % 9]) + 2 <= sizes[ply]; word++)
+      comment.append(" ").append(kFiller[word % 9]);
+    const size_t room = sizes[ply] >= comment.size() + 2 ? sizes[ply] - comment.size() - 2 : 0;
+    if (room > 0) comment.append(" ").append(room - 1, 'x');
+    text.append(moves[ply]).append(" ").append(comment).append(" } ");
+  }
+  return text + "1-0" + line_end;
+}
+
+}  // namespace
+
+std::string OneLineCommentedMovetext(size_t comment_bytes, size_t pad, const std::string& line_end) {
+  std::vector<size_t> sizes(MateGameMoves().size(), comment_bytes), starts;
+  sizes[0] += pad;
+  return CommentedMovetext(sizes, line_end, &starts);
+}
+
+std::string OneLineMovetextAcrossTheMarks(size_t comment_bytes, const std::string& line_end) {
+  const std::vector<std::string>& moves = MateGameMoves();
+  std::vector<size_t> sizes(moves.size(), comment_bytes), starts;
+  const size_t length = CommentedMovetext(sizes, line_end, &starts).size();
+  // The comment before the last move that begins before a mark is resized so
+  // that the move is cut by the mark in its middle.
+  for (size_t mark = 4096; mark < length; mark += 4096) {
+    CommentedMovetext(sizes, line_end, &starts);
+    size_t ply = moves.size();
+    while (ply > 0 && starts[ply - 1] + std::max<size_t>(1, moves[ply - 1].size() / 2) > mark) ply--;
+    if (ply < 2) return "";
+    const size_t split = std::max<size_t>(1, moves[ply - 1].size() / 2);
+    sizes[ply - 2] += mark - split - starts[ply - 1];
+  }
+  return CommentedMovetext(sizes, line_end, &starts);
 }

@@ -38,6 +38,23 @@ std::set<std::string> DirectoryEntries(const std::string& dir);
 // How often needle stands in text, overlapping places counted.
 int CountOccurrences(const std::string& text, const std::string& needle);
 
+// A short game that ends in mate (one move per entry, in short algebraic
+// text), and its final position as `savepos` writes it.
+const std::vector<std::string>& MateGameMoves();
+extern const char kMateGameFinalPosition[];
+
+// That game's movetext as plain PGN, on one line ending in "1-0".
+std::string MateGameMovetext();
+
+// The game's movetext on one line as game servers export it: after every move
+// a clock and evaluation comment, filled with words (some look like moves) to
+// comment_bytes, the first one pad bytes longer; line_end ends the line.
+std::string OneLineCommentedMovetext(size_t comment_bytes, size_t pad, const std::string& line_end);
+
+// Such a line with some comments resized so that a move, not a comment, is
+// cut in its middle by every multiple of 4096 bytes that the line reaches.
+std::string OneLineMovetextAcrossTheMarks(size_t comment_bytes, const std::string& line_end);
+
 // One position of tests/data/perft.epd: its FEN fields, its id and the leaf
 // count given for each depth.
 struct PerftRecord {

@@ -15,51 +15,105 @@ int PgnTagsTakeEffect = 1;
 
 namespace {
 
-constexpr int kPgnLineBytes = 4096;   // longer lines are read as several
+constexpr int kPgnLineBytes = 4096;   // a longer line is read in segments of this size
 constexpr int kGroupLineLimit = 100;  // a comment this long is taken as unclosed
 constexpr int kCandidateLength = 64;  // longest move-like word kept from a group
 constexpr int kReadOn = -3;           // internal: the line yielded nothing, read on
 
+// The segment of the current line being read; PgnLineEnded is false while
+// the rest of its line is still to be read.
 char PgnLineBuffer[kInputBufferSize];
 size_t PgnPendingAt = 0;
 int PgnLineNumber = 0;
 int PgnLinePending = 0;
+bool PgnLineEnded = true;
 
 struct LineSource {
   FILE* file;
   PgnLineSource lines;
 };
 
-bool IsZeroCastling(const char* text) { return strcmp(text, "0-0") == 0 || strcmp(text, "0-0-0") == 0; }
+// Zero castling, with or without check, mate and quality signs: kept whole,
+// its zeros are no move number.
+bool IsZeroCastling(const char* text) {
+  const char* rest = strncmp(text, "0-0-0", 5) == 0 ? text + 5 : strncmp(text, "0-0", 3) == 0 ? text + 3 : nullptr;
+  return rest && strspn(rest, "+#!?") == strlen(rest);
+}
 
-// Reads the next line into PgnLineBuffer (newline cut, carriage returns and
-// tabs turned into blanks); false at the end of the input.
-bool ReadPgnLine(const LineSource& source) {
-  const bool got = source.file ? fgets(PgnLineBuffer, kPgnLineBytes + 1, source.file) != nullptr
-                               : source.lines(PgnLineBuffer, kPgnLineBytes + 1);
-  if (!got) return false;
-  PgnLineBuffer[strcspn(PgnLineBuffer, "\n")] = 0;
-  for (char* p = PgnLineBuffer; *p; p++)
+// Reads up to room bytes of the line into at (newline cut, carriage returns
+// and tabs turned into blanks); false at the end of the input. A source's
+// lines come whole: the source itself drops the rest of a line too long.
+bool ReadSegment(const LineSource& source, char* at, int room) {
+  const bool got = source.file ? fgets(at, room + 1, source.file) != nullptr : source.lines(at, room + 1);
+  if (!got) {
+    at[0] = 0;
+    PgnLineEnded = true;
+    return false;
+  }
+  const size_t newline = strcspn(at, "\n");
+  PgnLineEnded = !source.file || at[newline] == '\n';
+  at[newline] = 0;
+  for (char* p = at; *p; p++)
     if (*p == '\r' || *p == '\t') *p = ' ';
-  PgnLineNumber++;
+  return true;
+}
+
+// Reads the next segment into PgnLineBuffer: the rest of the current line,
+// or else the next line, which is counted; false at the end of the input.
+bool ReadNextSegment(const LineSource& source, bool* starts_line = nullptr) {
+  const bool first = PgnLineEnded;
+  if (!ReadSegment(source, PgnLineBuffer, kPgnLineBytes)) return false;
+  if (first) PgnLineNumber++;
+  if (starts_line) *starts_line = first;
   PgnPendingAt = 0;
   return true;
 }
 
-// The next blank-separated word of the pending line; false once it is used up.
-bool TakePendingWord(char* word, size_t size) {
-  const char* p = PgnLineBuffer + PgnPendingAt;
-  p += strspn(p, " ");
-  if (!*p) {
-    PgnLinePending = 0;
-    return false;
-  }
-  const size_t length = strcspn(p, " ");
-  const size_t kept = length < size - 1 ? length : size - 1;
-  memcpy(word, p, kept);
-  word[kept] = 0;
-  PgnPendingAt = static_cast<size_t>(p - PgnLineBuffer) + length;
+void DropRestOfLine(const LineSource& source) {
+  while (!PgnLineEnded) ReadSegment(source, PgnLineBuffer, kPgnLineBytes);
+  PgnLineBuffer[0] = 0;
+  PgnPendingAt = 0;
+}
+
+// Moves the segment's text from from on to the front and reads more of the
+// line after it; false when the line has ended or there is no room.
+bool ExtendSegment(const LineSource& source, size_t from) {
+  const size_t kept = strlen(PgnLineBuffer + from);
+  if (PgnLineEnded || from == 0 || kept >= static_cast<size_t>(kPgnLineBytes)) return false;
+  memmove(PgnLineBuffer, PgnLineBuffer + from, kept + 1);
+  PgnPendingAt = 0;
+  ReadSegment(source, PgnLineBuffer + kept, kPgnLineBytes - static_cast<int>(kept));
   return true;
+}
+
+// A word ends at a blank, before a "{" or "(" that does not begin it and
+// after a "}" or ")": comments and variations may touch the moves.
+size_t WordLength(const char* p) {
+  for (size_t n = 0;; n++) {
+    const char c = p[n];
+    if (!c || c == ' ' || (n > 0 && (c == '{' || c == '('))) return n;
+    if (c == '}' || c == ')') return n + 1;
+  }
+}
+
+// The next word of the pending line; false once the segment is used up. A
+// word running to the segment's end is completed from the next segment.
+bool TakePendingWord(const LineSource& source, char* word, size_t size) {
+  for (;;) {
+    PgnPendingAt += strspn(PgnLineBuffer + PgnPendingAt, " ");
+    const char* p = PgnLineBuffer + PgnPendingAt;
+    if (!*p) {
+      PgnLinePending = 0;
+      return false;
+    }
+    const size_t length = WordLength(p);
+    if (!p[length] && ExtendSegment(source, PgnPendingAt)) continue;
+    const size_t kept = length < size - 1 ? length : size - 1;
+    memcpy(word, p, kept);
+    word[kept] = 0;
+    PgnPendingAt += length;
+    return true;
+  }
 }
 
 // A tag line: stores its value in the tag it names exactly, or sets up a FEN
@@ -132,8 +186,8 @@ int TakeGroup(const LineSource& source, char* word, size_t size, int mode) {
     }
     if (!parentheses && !brackets && !braces) break;
     bool complete = false;
-    while (!complete && !TakePendingWord(word, size)) {
-      if (!ReadPgnLine(source)) return kPgnEndOfFile;
+    while (!complete && !TakePendingWord(source, word, size)) {
+      if (!ReadNextSegment(source)) return kPgnEndOfFile;
       PgnLinePending = 1;
       if (PgnLineNumber - start_line >= kGroupLineLimit) {
         PrintMasked(kShowAlways, "ERROR.  comment spans over 100 lines, starting at line %d\n", start_line);
@@ -150,9 +204,13 @@ int TakeGroup(const LineSource& source, char* word, size_t size, int mode) {
 }
 
 // "{... play n}" right after the move on its line.
-int PlayCountAfterToken() {
-  const char* rest = PgnLineBuffer + PgnPendingAt;
-  rest += strspn(rest, " ");
+int PlayCountAfterToken(const LineSource& source) {
+  size_t at = PgnPendingAt + strspn(PgnLineBuffer + PgnPendingAt, " ");
+  // The comment may begin or end in the next segment of the line.
+  const char first = PgnLineBuffer[at];
+  if ((!first || (first == '{' && !strchr(PgnLineBuffer + at, '}'))) && ExtendSegment(source, at))
+    at = strspn(PgnLineBuffer, " ");
+  const char* rest = PgnLineBuffer + at;
   if (*rest != '{' || !strchr(rest, '}')) return 0;
   const char* play = strstr(rest, "play");
   if (!play) return 0;
@@ -164,27 +222,32 @@ int NextToken(const LineSource& source, int mode) {
   if (!source.file && !source.lines) {
     PgnLineNumber = 0;
     PgnLinePending = 0;
+    PgnLineEnded = true;
     return 0;
   }
   if (mode == kPgnLineNumber) return PgnLineNumber;
   if (mode == kPgnDropLine) {
     PgnLinePending = 0;
+    DropRestOfLine(source);
     mode = kPgnSkipGroups;
   }
   char word[kInputBufferSize];
   for (;;) {
     if (!PgnLinePending) {
-      if (!ReadPgnLine(source)) return kPgnEndOfFile;
-      if (PgnLineBuffer[strspn(PgnLineBuffer, " ")] == '[') {
+      bool starts_line = false;
+      if (!ReadNextSegment(source, &starts_line)) return kPgnEndOfFile;
+      if (starts_line && PgnLineBuffer[strspn(PgnLineBuffer, " ")] == '[') {
         const int kind = TakeTagLine();
+        // The rest of an overlong tag line is no movetext.
+        DropRestOfLine(source);
         if (kind != kReadOn) return kind;
         continue;
       }
       PgnLinePending = 1;
     }
-    if (!TakePendingWord(word, sizeof(word))) continue;
+    if (!TakePendingWord(source, word, sizeof(word))) continue;
     snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", word);
-    if (strpbrk(word, "{(")) {
+    if (word[0] == '{' || word[0] == '(') {
       const int kind = TakeGroup(source, word, sizeof(word), mode);
       if (kind != kReadOn) return kind;
       continue;
@@ -192,7 +255,7 @@ int NextToken(const LineSource& source, int mode) {
     const char* rest = IsZeroCastling(word) ? word : word + strspn(word, "0123456789.");
     if (isalpha(static_cast<unsigned char>(*rest)) || strchr(rest, '-')) {
       snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", rest);
-      PgnPlayCount = PlayCountAfterToken();
+      PgnPlayCount = PlayCountAfterToken(source);
       return kPgnMoveToken;
     }
   }

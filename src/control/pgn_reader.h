@@ -42,8 +42,8 @@ void StorePgnTagLine(const char* line);
 // it before every file) and answers 0.
 int NextPgnTokenFromFile(FILE* file, int mode);
 
-// As above, with the lines taken from source (false at the end of the input);
-// a null source resets the reader.
+// As above, with the lines taken from source (false at the end of the input),
+// each one taken as a whole line; a null source resets the reader.
 using PgnLineSource = bool (*)(char* out, int size);
 int NextPgnTokenFromSource(PgnLineSource source, int mode);
 

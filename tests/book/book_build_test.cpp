@@ -102,6 +102,21 @@ TEST(BookBuild, BooksEqualBooksDerivedFromTheGames) {
        "book.bin",
        {{kStartFen, "e4", 1, kWW}},
        {"parsed 1 moves (1 games).\n", "found 1 errors during parsing.\n"}},
+      {"castling with zeros and a check or mate sign",
+       Game("1-0", "1. 0-0+ Ke7 2. Re1+ 1-0", "[FEN \"5k2/8/8/8/8/8/8/4K2R w K - 0 1\"]\n") +
+           Game("1-0", "1. 0-0-0+ Ke7 1-0", "[FEN \"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1\"]\n") +
+           Game("1-0", "1. 0-0# 1-0", "[FEN \"8/8/8/8/2N5/1B6/8/k3K2R w K - 0 1\"]\n") +
+           Game("1-0", "1. 0-0-0# 1-0", "[FEN \"8/8/8/8/5N2/6B1/8/R3K2k w Q - 0 1\"]\n"),
+       "book create games.pgn 10",
+       "book.bin",
+       {{"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O", 1, kWW},
+        {"5k2/8/8/8/8/8/8/5RK1 b - - 1 1", "Ke7", 1, kWW},
+        {"8/4k3/8/8/8/8/8/5RK1 w - - 2 2", "Re1", 1, kWW},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "O-O-O", 1, kWW},
+        {"3k4/8/8/8/8/8/8/2KR4 b - - 1 1", "Ke7", 1, kWW},
+        {"8/8/8/8/2N5/1B6/8/k3K2R w K - 0 1", "O-O", 1, kWW},
+        {"8/8/8/8/5N2/6B1/8/R3K2k w Q - 0 1", "O-O-O", 1, kWW}},
+       {"parsed 7 moves (4 games).\n", "found 0 errors during parsing.\n"}},
       {"a long game repeating its positions",
        Game("1/2-1/2", shuffle + "1/2-1/2"),
        "book create games.pgn 300",
@@ -305,6 +320,37 @@ TEST(BookBuild, ManySortedRunsMergeInKeyOrder) {
   }
   EXPECT_TRUE(DirectoryEntries(".").empty());
   ASSERT_EQ(chdir(previous), 0);
+}
+
+// Game-server movetext of 5 and 12 KB on one line, LF or CRLF, moves cut by
+// the 4096- and 8192-byte marks, builds the book of the same game written
+// plainly; an error on such a line names the line it stands on.
+TEST(BookBuild, LongCommentedLinesBuildTheBookOfThePlainGame) {
+  const std::string plain_dir = MakeTempDirectory();
+  WriteTextFile(plain_dir + "/games.pgn", Game("1-0", MateGameMovetext()));
+  RunEngine(plain_dir, "book create games.pgn 60\n");
+  const std::string plain = ReadTextFile(plain_dir + "/book.bin");
+  ASSERT_FALSE(plain.empty());
+  for (const std::string end : {"\n", "\r\n"}) {
+    for (size_t comment : {150u, 360u}) {
+      const std::string dir = MakeTempDirectory();
+      const std::string line = OneLineMovetextAcrossTheMarks(comment, end);
+      ASSERT_FALSE(line.empty());
+      WriteTextFile(dir + "/games.pgn", Game("1-0", line));
+      const std::string out = RunEngine(dir, "book create games.pgn 60\n");
+      EXPECT_NE(out.find("parsed 33 moves (1 games).\nfound 0 errors during parsing.\n"), std::string::npos) << out;
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      EXPECT_TRUE(ReadTextFile(dir + "/book.bin") == plain) << comment << " bytes a comment\n" << out;
+    }
+  }
+  // After the mate no move is legal: the error comes at the end of the line.
+  const std::string dir = MakeTempDirectory();
+  std::string line = OneLineMovetextAcrossTheMarks(360, "\n");
+  line.replace(line.rfind("1-0"), 3, "17... Qh5 1-0");
+  WriteTextFile(dir + "/games.pgn", Game("1-0", line) + Game("0-1", "1. d4 d5 0-1"));
+  const std::string out = RunEngine(dir, "book create games.pgn 60\n");
+  EXPECT_NE(out.find("ERROR!  move 17: Qh5 is illegal (line 5)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("parsed 35 moves (2 games).\nfound 1 errors during parsing.\n"), std::string::npos) << out;
 }
 
 }  // namespace

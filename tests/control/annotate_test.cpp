@@ -265,6 +265,17 @@ TEST_F(AnnotateCommand, SuggestionOfAMoveNotAnalysedKeepsTheUsersDepth) {
   EXPECT_NE(can.find("} d4 "), std::string::npos) << can;
 }
 
+// A variation and a comment touching the moves around them: every move is
+// read, and each group's first move is still searched as its suggestion.
+TEST_F(AnnotateCommand, SuggestionsTouchingTheMovesAreSearched) {
+  const std::string can = Annotate("annotate", "1. e4(1. d4 d5)e5 2. Nf3{2. Nc3 is fine}Nc6 *\n", "w 5 0.5 10", ".can");
+  EXPECT_NE(can.find("  1.      e4\n                ({suggested 3:"), std::string::npos) << can;
+  EXPECT_NE(can.find("} d4 "), std::string::npos) << can;
+  EXPECT_NE(can.find("  1.     ...      e5\n  2.     Nf3\n                ({suggested 3:"), std::string::npos) << can;
+  EXPECT_NE(can.find("} Nc3 "), std::string::npos) << can;
+  EXPECT_NE(can.find("  2.     ...     Nc6\n"), std::string::npos) << can;
+}
+
 TEST_F(AnnotateCommand, EachGameStartsFromItsOwnPositionAndTags) {
   const std::string games =
       "[White \"One\"]\n[Black \"Two\"]\n[Result \"1-0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/R3K3 b Q - 0 1\"]\n\n"
