@@ -264,7 +264,8 @@ bool ParseGames(FILE* pgn, const BuildSettings& settings, BookSortRuns* runs, Bu
       *at = 0;
     }
     if (strpbrk(token, "$*")) continue;
-    const bool number_or_result = token[0] && strspn(token, kSkippedTokenChars) == strlen(token);
+    const bool number_or_result =
+        token[0] && strspn(token, kSkippedTokenChars) == strlen(token) && !IsZeroCastling(token);
     if (ply >= settings.maxply) {
       if (!number_or_result) stats->by_maxply++;
       continue;

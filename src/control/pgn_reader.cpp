@@ -13,6 +13,11 @@
 int PgnPlayCount = 0;
 int PgnTagsTakeEffect = 1;
 
+bool IsZeroCastling(const char* text) {
+  const char* rest = strncmp(text, "0-0-0", 5) == 0 ? text + 5 : strncmp(text, "0-0", 3) == 0 ? text + 3 : nullptr;
+  return rest && strspn(rest, "+#!?") == strlen(rest);
+}
+
 namespace {
 
 constexpr int kPgnLineBytes = 4096;   // a longer line is read in segments of this size
@@ -33,11 +38,14 @@ struct LineSource {
   PgnLineSource lines;
 };
 
-// Zero castling, with or without check, mate and quality signs: kept whole,
-// its zeros are no move number.
-bool IsZeroCastling(const char* text) {
-  const char* rest = strncmp(text, "0-0-0", 5) == 0 ? text + 5 : strncmp(text, "0-0", 3) == 0 ? text + 3 : nullptr;
-  return rest && strspn(rest, "+#!?") == strlen(rest);
+// The move text after a move number ("12.e4", "12...Nf6", "12.0-0"); zero
+// castling keeps its zeros, and a result ("1-0") loses only its first digits.
+const char* SkipMoveNumber(const char* word) {
+  if (IsZeroCastling(word)) return word;
+  const size_t number = strspn(word, "0123456789.");
+  for (size_t i = number; i > 0; i--)
+    if (word[i - 1] == '.') return IsZeroCastling(word + i) ? word + i : word + number;
+  return word + number;
 }
 
 // Reads up to room bytes of the line into at (newline cut, carriage returns
@@ -180,9 +188,9 @@ int TakeGroup(const LineSource& source, char* word, size_t size, int mode) {
       const size_t length = strcspn(piece, " ");
       snprintf(text, sizeof(text), "%.*s", static_cast<int>(length < kCandidateLength ? length : kCandidateLength),
                piece);
-      const bool castling = IsZeroCastling(text);
-      const char* rest = castling ? text : text + strspn(text, "0123456789.");
-      if (castling || isalpha(static_cast<unsigned char>(*rest))) snprintf(candidate, sizeof(candidate), "%s", text);
+      const char* rest = SkipMoveNumber(text);
+      if (IsZeroCastling(rest) || isalpha(static_cast<unsigned char>(*rest)))
+        snprintf(candidate, sizeof(candidate), "%s", text);
     }
     if (!parentheses && !brackets && !braces) break;
     bool complete = false;
@@ -252,7 +260,7 @@ int NextToken(const LineSource& source, int mode) {
       if (kind != kReadOn) return kind;
       continue;
     }
-    const char* rest = IsZeroCastling(word) ? word : word + strspn(word, "0123456789.");
+    const char* rest = SkipMoveNumber(word);
     if (isalpha(static_cast<unsigned char>(*rest)) || strchr(rest, '-')) {
       snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "%s", rest);
       PgnPlayCount = PlayCountAfterToken(source);
@@ -273,8 +281,9 @@ int NextPgnTokenFromFile(FILE* file, int mode) { return NextToken(LineSource{fil
 int NextPgnTokenFromSource(PgnLineSource source, int mode) { return NextToken(LineSource{nullptr, source}, mode); }
 
 MoveCode PgnTokenToMove(SearchBlock* tree, const char* text, int ply, int wtm) {
-  const bool castling = IsZeroCastling(text);
-  const char* rest = castling ? text : text + strspn(text, "0123456789./-");
+  const char* rest = SkipMoveNumber(text);
+  const bool castling = IsZeroCastling(rest);
+  if (!castling) rest += strspn(rest, "0123456789./-");
   if (!castling && !isalpha(static_cast<unsigned char>(*rest))) return 0;
   if (strcmp(rest, "exit") == 0) return -1;
   char move[kWordSize];

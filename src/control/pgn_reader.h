@@ -47,6 +47,10 @@ int NextPgnTokenFromFile(FILE* file, int mode);
 using PgnLineSource = bool (*)(char* out, int size);
 int NextPgnTokenFromSource(PgnLineSource source, int mode);
 
+// Castling written with zeros, "0-0" or "0-0-0", with or without check, mate
+// and quality signs ("0-0+", "0-0#", "0-0-0!?"): a move, no move number.
+bool IsZeroCastling(const char* text);
+
 // A game result as a move token leaves the reader: "1-0", "0-1" and
 // "1/2-1/2" with their leading move number cut ("-0", "-1", "/2-1/2").
 bool IsResultMoveToken(const char* token);

@@ -103,6 +103,10 @@ TEST_F(PgnReader, TokensOfMovetextInBothModes) {
        {{m, "0-0+"}, {m, "0-0-0+"}, {m, "0-0#"}, {m, "0-0-0#"}, {m, "0-0!?"}, {m, "0-0-0?!"}, {m, "0-0+!"}},
        {{m, "0-0+"}, {m, "0-0-0+"}, {m, "0-0#"}, {m, "0-0-0#"}, {m, "0-0!?"}, {m, "0-0-0?!"}, {m, "0-0+!"}}},
       {"e4 (0-0-0+ a3) {0-0#} e5\n", {{m, "e4"}, {m, "e5"}}, {{m, "e4"}, {s, "0-0-0+"}, {s, "0-0#"}, {m, "e5"}}},
+      // A move number joined to zero castling is no result "-0".
+      {"12.0-0 12...0-0-0+ (13.0-0#) 1-0\n",
+       {{m, "0-0"}, {m, "0-0-0+"}, {m, "-0"}},
+       {{m, "0-0"}, {m, "0-0-0+"}, {s, "13.0-0#"}, {m, "-0"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.text, kPgnSkipGroups), c.skipping) << c.text;
@@ -264,9 +268,9 @@ TEST_F(PgnReader, TokenToMove) {
       EXPECT_STREQ(MoveToShortAlgebraic(tree_, move, 0, 1), c.move) << c.text;
   }
   SetupFen(tree_, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
-  for (const char* text : {"0-0", "0-0+", "0-0#", "0-0!?", "0-0+?"})
+  for (const char* text : {"0-0", "0-0+", "0-0#", "0-0!?", "0-0+?", "12.0-0", "12...0-0+"})
     EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, text, 0, 1), 0, 1), "O-O") << text;
-  for (const char* text : {"0-0-0", "0-0-0+", "0-0-0#", "0-0-0!"})
+  for (const char* text : {"0-0-0", "0-0-0+", "0-0-0#", "0-0-0!", "3.0-0-0"})
     EXPECT_STREQ(MoveToShortAlgebraic(tree_, PgnTokenToMove(tree_, text, 0, 1), 0, 1), "O-O-O") << text;
   ResetToStartPosition(tree_);
 }
@@ -473,6 +477,7 @@ TEST(PgnReadCommand, MovesTouchingGroupsAndZeroCastlingRead) {
       {"[FEN \"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1\"]\n\n1. 0-0-0+ Ke7 2. Re1+ *\n", "8/4k3/8/8/8/8/8/2K1R3 b - -"},
       {"[FEN \"8/8/8/8/2N5/1B6/8/k3K2R w K - 0 1\"]\n\n1. 0-0# *\n", "8/8/8/8/2N5/1B6/8/k4RK1 b - -"},
       {"[FEN \"8/8/8/8/5N2/6B1/8/R3K2k w Q - 0 1\"]\n\n1. 0-0-0# *\n", "8/8/8/8/5N2/6B1/8/2KR3k b - -"},
+      {"[FEN \"5k2/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1.0-0+ Ke7 2.Re1+ *\n", "8/4k3/8/8/8/8/8/4R1K1 b - -"},
   };
   const std::string dir = MakeTempDirectory();
   std::string script;
