@@ -94,6 +94,9 @@ class SharedLogDirectory : public ::testing::Test {
     engine.Send("quit\n");
     EXPECT_EQ(engine.WaitExit(60), 0) << engine.Output();
   }
+  // a plays 1. e4 e5 2. Nf3 and b 1. d4 Nf6, in force mode; each one's
+  // history must be its own game. Both quit.
+  void PlayBothGamesAndQuit(EngineProcess& a, EngineProcess& b);
   static std::string Name(const char* kind, int n) {
     char name[32];
     snprintf(name, sizeof(name), "%s.%03d", kind, n);
@@ -126,6 +129,15 @@ const char kD4History[] = "  1  d4          Nf6       \n";
 const char kD4Record[] = "       d4\n      Nf6\n";
 const std::vector<std::string> kD4Log = {"\nWhite(1): d4\n", "\nBlack(1): Nf6\n"};
 
+void SharedLogDirectory::PlayBothGamesAndQuit(EngineProcess& a, EngineProcess& b) {
+  Converse(a, "xboard\nforce\ne4\ne5\nNf3\n");
+  Converse(b, "xboard\nforce\nd4\nNf6\n");
+  EXPECT_EQ(Converse(a, "history\n"), kHeader + std::string(kE4History));
+  EXPECT_EQ(Converse(b, "history\n"), kHeader + std::string(kD4History));
+  Quit(a);
+  Quit(b);
+}
+
 // Both engines choose number 1 at once (the first's log, if it came first,
 // is small enough to be reused); one of them must pass on to number 2. The
 // race is run a few times over.
@@ -134,12 +146,7 @@ TEST_F(SharedLogDirectory, EnginesStartedTogetherKeepAPairEach) {
     dir_ = MakeTempDirectory();
     auto a = Start();
     auto b = Start();
-    Converse(*a, "xboard\nforce\ne4\ne5\nNf3\n");
-    Converse(*b, "xboard\nforce\nd4\nNf6\n");
-    EXPECT_EQ(Converse(*a, "history\n"), kHeader + std::string(kE4History));
-    EXPECT_EQ(Converse(*b, "history\n"), kHeader + std::string(kD4History));
-    Quit(*a);
-    Quit(*b);
+    PlayBothGamesAndQuit(*a, *b);
     EXPECT_EQ(DirectoryEntries(dir_), Pairs(2));
     const bool a_first = File("game", 1) == kE4Record;
     ExpectPair(a_first ? 1 : 2, kE4Record, kE4Log, "): d4\n");
@@ -225,12 +232,7 @@ TEST_F(SharedLogDirectory, UnopenableFilesKeepTheirOutcome) {
   ASSERT_EQ(symlink("missing/log", (dir_ + "/log.001").c_str()), 0);
   auto a = Start();
   auto b = Start();
-  Converse(*a, "xboard\nforce\ne4\ne5\nNf3\n");
-  Converse(*b, "xboard\nforce\nd4\nNf6\n");
-  EXPECT_EQ(Converse(*a, "history\n"), kHeader + std::string(kE4History));
-  EXPECT_EQ(Converse(*b, "history\n"), kHeader + std::string(kD4History));
-  Quit(*a);
-  Quit(*b);
+  PlayBothGamesAndQuit(*a, *b);
   EXPECT_EQ(a->Output().find("ERROR"), std::string::npos) << a->Output();
   EXPECT_EQ(b->Output().find("ERROR"), std::string::npos) << b->Output();
   // The link stays, leading nowhere; the engine on number 2 has a log.
