@@ -13,10 +13,10 @@
 #include "control/file_state.h"
 #include "control/program_exit.h"
 #include "control/record_write_report.h"
+#include "control/written_file.h"
 
 namespace {
 
-constexpr mode_t kCreateMode = 0666;  // as fopen creates, less the umask
 // Engines sharing one log directory at once; past that many numbers held in a
 // row the game cannot have files of its own.
 constexpr int kClaimAttempts = 300;
@@ -40,12 +40,10 @@ int64_t LogSize(int n) {
   return bytes;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Whether path still names the open file fd.
 bool NamesFile(const char* path, int fd) {
   struct stat named, opened;
-  return stat(path, &named) == 0 && fstat(fd, &opened) == 0 && SameFile(named, opened);
+  return stat(path, &named) == 0 && fstat(fd, &opened) == 0 && IsSameFile(named, opened);
 }
 
 enum class Claim { kWon, kHeld, kUnopened };
@@ -55,7 +53,7 @@ enum class Claim { kWon, kHeld, kUnopened };
 // another engine's. The lock does not pass to the shell's children. *fd is
 // set only when the file is won.
 Claim ClaimFile(const char* path, int access, int* fd) {
-  const int opened = open(path, access | O_CREAT | O_CLOEXEC, kCreateMode);
+  const int opened = open(path, access | O_CREAT | O_CLOEXEC, kCreatedFileMode);
   struct stat st;
   if (opened < 0 || fstat(opened, &st) != 0) {
     if (opened >= 0) close(opened);

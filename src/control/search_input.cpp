@@ -94,12 +94,15 @@ bool HandleOneLine(int ply) {
   const CommandResult result = DispatchCommandLine(block0);
   SharedStore(MoveNumber, saved_move_number);
   const bool pondering = PonderingFlag || AnalyzeMode;
-  if (((result == kRefusedBusy || result == kAbandonSearch) && pondering) ||
-      (result == kAbandonSearch && ThinkingFlag)) {
+  if ((result == kRefusedBusy || result == kAbandonSearch) && pondering) {
     Abandon();
-    // After a ponder hit the search is the engine's own: the line only ends
-    // it early, and the opponent's move must still be played.
-    if (SearchInterruptOutcome != kInterruptPonderHit) SearchInterruptOutcome = kInterruptLineWaiting;
+    SearchInterruptOutcome = kInterruptLineWaiting;
+    return false;
+  }
+  // The engine's own search (a ponder hit's too) only ends early: its move is
+  // still played, and a ponder hit's opponent move before it.
+  if (result == kAbandonSearch && ThinkingFlag) {
+    Abandon();
     return false;
   }
   if (result == kRefusedBusy) {

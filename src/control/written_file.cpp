@@ -11,11 +11,9 @@
 
 namespace {
 
-constexpr mode_t kCreateMode = 0666;  // as fopen creates, less the umask
-
 bool SameFile(FILE* open, const struct stat& target) {
   struct stat status;
-  return open && fstat(fileno(open), &status) == 0 && status.st_dev == target.st_dev && status.st_ino == target.st_ino;
+  return open && fstat(fileno(open), &status) == 0 && IsSameFile(status, target);
 }
 
 // "history" or "log" when target is that open file of the game, else null.
@@ -27,9 +25,11 @@ const char* GameRecordKind(const struct stat& target) {
 
 }  // namespace
 
+bool IsSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 FILE* OpenWrittenFile(const char* path, const char* unable, const char* shown) {
   // Opened without truncating: the check must come before anything is lost.
-  const int fd = open(path, O_WRONLY | O_CREAT, kCreateMode);
+  const int fd = open(path, O_WRONLY | O_CREAT, kCreatedFileMode);
   struct stat status;
   if (fd < 0 || fstat(fd, &status) != 0) {
     if (fd >= 0) close(fd);

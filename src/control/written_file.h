@@ -2,7 +2,15 @@
 // game's own record, closed with the check that the data reached them.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
+
+// The mode a file the engine creates gets, less the umask, as fopen gives it.
+constexpr mode_t kCreatedFileMode = 0666;
+
+// Whether two file statuses are of one file, whatever names lead to it.
+bool IsSameFile(const struct stat& a, const struct stat& b);
 
 // Opens path for a command to write (created, or emptied once the checks
 // pass). Refused with one message naming it when path is this game's open
