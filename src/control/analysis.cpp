@@ -111,7 +111,7 @@ void RunAnalyzeMode() {
   AnalyzeMode = 1;
   const int saved_swindle = SwindleMode;
   SwindleMode = 0;
-  ponder_move = 0;
+  ForgetPonderMove();
   if (!XboardMode) DisplayOptions |= kShowTime | kShowChanges | kShowVariation;
   printf("Analyze Mode: type \"exit\" to terminate.\n");
   fflush(stdout);

@@ -11,6 +11,7 @@
 #include "book/book_files.h"
 #include "control/annotation_output.h"
 #include "control/game_history.h"
+#include "control/game_record.h"
 #include "control/game_state.h"
 #include "control/input.h"
 #include "control/integer_argument.h"
@@ -335,9 +336,7 @@ int SearchSuggestions(Annotation& a, FILE* in, int mover) {
 
 // Clean state for the next game: the standard position, unknown tags.
 void PrepareGame() {
-  ponder_move = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
+  ClearPrediction();
   block0->pv[0].length = 0;
   block0->pv[0].depth = 0;
   SetupText[0] = 0;

@@ -63,7 +63,7 @@ bool PonderMoveIsSound(MoveCode move) {
 
 // Step C: the move to ponder on, or 0 when the engine should not ponder.
 MoveCode ChoosePonderMove() {
-  snprintf(HintText, sizeof(HintText), "none");
+  ForgetHint();
   if (ponder_move && !PonderMoveIsSound(ponder_move)) {
     ReportIllegalPonderMove(1, ponder_move);
     ponder_move = 0;
@@ -273,20 +273,18 @@ void RunGameLoop() {
       // The finished ponder search stands as this move's search; the engine
       // used none of its own time for it.
       if (!LastMoveFromBook) PredictedMoveCount++;
-      ponder_move = 0;
+      ForgetPonderMove();
       ThinkingFlag = 1;
       value = PonderSearchValue;
       SearchStartTime = SearchEndTime = WallClockCentiseconds();
     } else if (end == CycleEnd::kOpponentMove && GameLoopState == kLoopPonderHit) {
-      ponder_move = 0;
+      ForgetPonderMove();
       ThinkingFlag = 1;
       value = CompletedIterationValue;
     } else {
       ThinkingFlag = 1;
-      ponder_move = 0;
+      ClearPrediction();
       snprintf(KibitzText, sizeof(KibitzText), "n/a");
-      SavedPrincipalVariation.length = 0;
-      SavedPrincipalVariation.depth = 0;
       RefreshDisplayCopy();
       value = RunIterativeDeepening(GameWtm, kTimeNormal, 0);
     }

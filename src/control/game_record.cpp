@@ -1,5 +1,6 @@
 #include "control/game_record.h"
 
+#include <cstdio>
 #include <cstring>
 
 int MoveNumber = 1;
@@ -19,6 +20,16 @@ void ResetKillersAndRepetitionList() {
   block0->rep_index[0] = block0->rep_index[1] = 0;
 }
 char HintText[32] = "none";
+void ForgetHint() { snprintf(HintText, sizeof(HintText), "none"); }
+void ForgetPonderMove() {
+  ponder_move = 0;
+  ForgetHint();
+}
+void ClearPrediction() {
+  ForgetPonderMove();
+  SavedPrincipalVariation.length = 0;
+  SavedPrincipalVariation.depth = 0;
+}
 char BookMoveText[32] = "";
 int MovePlayedInGame = 0;
 char ResultText[128] = "*";

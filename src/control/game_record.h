@@ -17,6 +17,12 @@ extern int PredictedMoveCount;
 extern SearchBlock* block0;
 void ResetKillersAndRepetitionList();
 extern char HintText[32];
+// `hint` answers "none": the hint names no move of a position that is gone.
+void ForgetHint();
+// The prediction no longer fits the position: no ponder move, no hint.
+void ForgetPonderMove();
+// ForgetPonderMove, and the saved variation is emptied too.
+void ClearPrediction();
 extern char BookMoveText[32];
 extern int MovePlayedInGame;
 extern char ResultText[128];

@@ -8,6 +8,7 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "control/game_history.h"
+#include "control/game_record.h"
 #include "control/game_replay.h"
 #include "control/game_state.h"
 #include "control/input.h"
@@ -26,12 +27,6 @@ namespace {
 constexpr int kRecordText = 32;
 constexpr size_t kMovetextWidth = 60;  // a movetext line is written once it reaches this
 constexpr int kEchoMovesPerLine = 8;   // `read` echoes this many moves a line
-
-void ClearPrediction() {
-  ponder_move = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
-}
 
 void PrintAndFlush(const char* text) {
   fputs(text, stdout);

@@ -47,10 +47,8 @@ void BeginNewGame(int save_only) {
   GameOverFlag = 0;
   MovesOutOfBook = 0;
   ResetBookLearnPositions();
-  ponder_move = 0;
+  ClearPrediction();
   LastSearchValue = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
   SetupText[0] = 0;
   // The last game's result must not stand for the new one.
   snprintf(ResultText, sizeof(ResultText), "*");

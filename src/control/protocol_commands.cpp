@@ -30,12 +30,6 @@ constexpr int kMaxResignPawns = kMateScore / 100 + 1;
 
 int ThreadsForBanner() { return MaxThreads > 1 ? MaxThreads : 1; }
 
-void ClearPrediction() {
-  ponder_move = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
-}
-
 CommandResult PlaySide(int side) {
   ClearPrediction();
   if (GameWtm != side) SwitchSideViaPass();

@@ -133,6 +133,9 @@ bool HandleOneLine(int ply) {
   if ((move & kMoveFields) == (ponder_move & kMoveFields)) {
     PredictedMoveCount++;
     SearchInterruptOutcome = kInterruptPonderHit;
+    // The prediction came true: hint no longer names it (the game loop still
+    // reads ponder_move).
+    ForgetHint();
     // Read by helper threads at a root split while they search.
     SharedStore(PonderingFlag, 0);
     SharedStore(ThinkingFlag, 1);

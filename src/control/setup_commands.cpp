@@ -21,9 +21,7 @@ void FinishSetup(SearchBlock* tree, bool clear_game_over) {
     GameWtm = 1;
     SwitchSideViaPass();
   }
-  ponder_move = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
+  ClearPrediction();
   if (clear_game_over) GameOverFlag = 0;
   snprintf(CommandLineBuffer, sizeof(CommandLineBuffer), "savepos *");
   DispatchCommandLine(tree);

@@ -32,12 +32,6 @@ void RunResetLine(SearchBlock* tree, int move_number) {
   DispatchCommandLine(tree);
 }
 
-void ClearPrediction() {
-  ponder_move = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
-}
-
 // Replays the game from its start up to move number n with the side to move
 // unchanged.
 void ReplayToMoveNumber(SearchBlock* tree, long long n) {

@@ -341,9 +341,7 @@ CommandResult TestCommand(SearchBlock*) {
   RunTestSuiteCommand(file_name);
   suite_running = false;
   TestExitCount = 99;  // also when the file could not be opened
-  ponder_move = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
+  ClearPrediction();
   return kHandled;
 }
 
@@ -358,8 +356,6 @@ CommandResult EvtestCommand(SearchBlock*) {
   char file_name[kInputBufferSize];
   snprintf(file_name, sizeof(file_name), "%s", CommandWords[1]);
   RunEvalSymmetryTest(file_name);
-  ponder_move = 0;
-  SavedPrincipalVariation.length = 0;
-  SavedPrincipalVariation.depth = 0;
+  ClearPrediction();
   return kHandled;
 }

@@ -266,6 +266,32 @@ TEST_F(XboardSession, MoveNumberIsClampedAndTakeBackStillWorks) {
   EXPECT_EQ(Step("e5\n"), "Illegal move: e5\n");
 }
 
+// hint names only the prediction for the position on the board: while the
+// engine thinks on its own move, and after a new game, it answers "none" until
+// the engine ponders again.
+TEST_F(XboardSession, HintNamesNoMoveOfAPositionThatIsGone) {
+  Step("xboard\nprotover 2\n");
+  const auto expect_hint_none = [](const std::string& text, bool with_move) {
+    EXPECT_EQ(CountOccurrences(text, "Hint: "), 1) << text;
+    EXPECT_NE(text.find("Hint: none\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("move ") != std::string::npos, with_move) << text;
+  };
+  for (const char* opening : {"e4", "d4"}) {
+    SCOPED_TRACE(opening);
+    // Read in the engine's own search of a new game, or once it has moved.
+    expect_hint_none(Step(std::string("new\nhard\nst 1\n") + opening + "\nhint\n"), true);
+    const std::string hint = HintWhilePondering();
+    ASSERT_EQ(hint.rfind("Hint: ", 0), 0u) << hint;
+    ASSERT_NE(hint, "Hint: none\n");
+    // A ponder hit: the search goes on as the engine's own.
+    expect_hint_none(Step(hint.substr(6, hint.size() - 7) + "\nhint\n"), true);
+    ASSERT_NE(HintWhilePondering(), "Hint: none\n");
+    expect_hint_none(Step("new\nhint\n"), false);
+  }
+  engine_->Send("quit\n");
+  EXPECT_EQ(engine_->WaitExit(10), 0);
+}
+
 // An interface may send the predicted move and force in one write (when that
 // move ends the game, say). The move is the opponent's whatever force does to
 // the search: it stays on the engine's board and in its record, as after a
