@@ -225,9 +225,7 @@ void ChooseNextPonderMove() {
     if (depth < 0 || pv.length == 0) depth = 0;
     pv.depth = static_cast<uint8_t>(depth);
   } else {
-    pv.length = 0;
-    pv.depth = 0;
-    ponder_move = 0;
+    ClearPrediction();
   }
 }
 
